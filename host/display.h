@@ -1,0 +1,36 @@
+// The display seam: tells the size of the terminal and mirrors the cell model onto it.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "host/cell_screen.h"
+
+namespace hof {
+
+struct DisplaySize {
+  int rows = 25;
+  int columns = 80;
+  friend bool operator==(const DisplaySize&, const DisplaySize&) = default;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // The terminal's size now, at most 255 x 255; nullopt when it cannot tell.
+  virtual std::optional<DisplaySize> size() = 0;
+
+  // Makes the terminal show the model: the cells that changed since the last call, then the
+  // cursor at its place, in its shape, shown or hidden. With no terminal it does nothing.
+  virtual void present(const CellScreen& screen) = 0;
+
+  // Forgets what the terminal is known to show, so that the next present draws every cell
+  // (after a command has written to the terminal, say).
+  virtual void invalidate() = 0;
+};
+
+// The controlling terminal (/dev/tty), drawn termbox-style with one write per frame.
+std::unique_ptr<Display> make_posix_display();
+
+}  // namespace hof

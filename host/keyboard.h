@@ -1,0 +1,35 @@
+// The keyboard seam: the terminal's input queue, watched without being read.
+//
+// A key-down event is a byte arriving in the queue. The pause only watches the queue's length,
+// so the keys stay typed ahead for whatever reads the terminal next. Only the fault report's key
+// prompt reads and discards keys.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+namespace hof {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  // The number of bytes waiting in the input queue; 0 with no keyboard.
+  virtual std::size_t waiting_bytes() = 0;
+
+  // Sleeps until input arrives, the limit passes, or a request to end the run comes in.
+  virtual void wait_for_input(std::chrono::milliseconds limit) = 0;
+
+  // Throws away every byte waiting in the input queue.
+  virtual void discard_waiting() = 0;
+
+  // Waits for one key and reads it without echo; an escape sequence (a cursor or function key)
+  // counts as one key. Returns at once when there is no keyboard or its input has ended.
+  virtual void read_key() = 0;
+};
+
+// The controlling terminal's input queue (FIONREAD, poll, TCIFLUSH).
+std::unique_ptr<Keyboard> make_posix_keyboard();
+
+}  // namespace hof

@@ -1,0 +1,44 @@
+// The process-start seam: starts a program with an argument list and an environment and waits
+// for its end.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hof {
+
+enum class StartFailure {
+  none,       // the program ran (its exit status is not the caller's concern)
+  no_memory,  // the system lacked the memory to start it
+  other,      // it could not be started for any other reason (no such file, say)
+};
+
+// Receives a command's output as it arrives.
+using OutputSink = std::function<void(std::string_view bytes)>;
+
+class ProcessStarter {
+ public:
+  virtual ~ProcessStarter() = default;
+
+  // The program's environment strings, in order, as "NAME=value".
+  virtual std::vector<std::string> environment() = 0;
+
+  // The host path of the interpreter to use when the environment names none: the hofcmd that
+  // stands beside the running program.
+  virtual std::string default_interpreter() = 0;
+
+  // Starts the program at path with the given arguments (not counting the program's own name)
+  // and environment, and waits until it ends. Its standard input is the program's own. With a
+  // sink, its standard output and standard error go to the sink as they arrive; without one it
+  // writes to the program's standard output directly.
+  virtual StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment,
+                           const OutputSink* sink) = 0;
+};
+
+std::unique_ptr<ProcessStarter> make_posix_process_starter();
+
+}  // namespace hof

@@ -1,0 +1,57 @@
+// Line files: the program's only access to the file system. A file is opened on a numbered
+// channel (1 to 255) for reading or for writing; reading delivers one line at a time without
+// its line end, writing appends CR LF. Every file goes through a 512-byte block buffer.
+//
+// Every operation takes the call site of the repair logic's call as its defaulted last
+// argument, so that a fault carries that place.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "services/run_error.h"
+
+namespace hof {
+
+class FileSystem;
+
+inline constexpr std::size_t kBufferSize = 512;
+inline constexpr std::size_t kMaxLineLength = 32766;
+inline constexpr int kMaxChannel = 255;
+
+struct LineFile;  // one open file; defined in line_file.cc
+
+class ChannelTable {
+ public:
+  explicit ChannelTable(FileSystem& files);
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  void open_for_input(int channel, std::string_view name, const CallSite& site = CallSite::current());
+  void open_for_output(int channel, std::string_view name,
+                       const CallSite& site = CallSite::current());
+  std::string read_line(int channel, const CallSite& site = CallSite::current());
+  bool at_end(int channel, const CallSite& site = CallSite::current());
+  void write_line(int channel, std::string_view text, const CallSite& site = CallSite::current());
+
+  // Writes out what waits, closes the file and frees the channel; a channel that is not open is
+  // passed over. The channel is free afterwards even when the close raises a fault.
+  void close_channel(int channel, const CallSite& site = CallSite::current());
+
+  // Closes every open channel in turn. A fault of one close is raised at once; that channel is
+  // freed, so calling close_all again goes on with the channels that remain.
+  void close_all(const CallSite& site = CallSite::current());
+
+  bool is_open(int channel) const;
+
+ private:
+  FileSystem& files_;
+  std::array<std::unique_ptr<LineFile>, kMaxChannel + 1> channels_;
+};
+
+}  // namespace hof

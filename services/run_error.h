@@ -1,0 +1,95 @@
+// RunError: the one way any operation of the program reports that it cannot do its job.
+//
+// A fault is raised with raise_fault and never caught below the entry point, which hands it to
+// the fault report. An ordinary fault is named by its number (53, "File not found") and carries
+// the place of the call that the program's own logic made; a system failure carries its own text
+// and no place.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace hof {
+
+// The call site that a service operation was called from. Service operations take it as a
+// defaulted last argument, so the place is that of the repair logic's own call; a service that
+// calls another service hands its own site inward.
+using CallSite = std::source_location;
+
+// Fault numbers that the program raises, with the texts of fault_text.
+enum FaultNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kDeviceFault = 25,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+inline constexpr int kFaultExitStatus = 255;
+
+// The place of a failing call, shown in the report as two groups of four hex digits.
+struct Place {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// The place of a call site: the first value names the source file, the second the line and
+// column of the call within it. Both are fixed when the program is built.
+Place place_of(const CallSite& site);
+
+// "12AB:34CD": four upper-case hex digits, a colon, four upper-case hex digits.
+std::string format_place(Place place);
+
+// The text of a fault number; "Unprintable error" for a number the program does not know.
+std::string_view fault_text(int number);
+
+enum class FaultKind { fault, system_failure };
+
+class RunError : public std::exception {
+ public:
+  static RunError fault(int number, Place place);
+  static RunError system_failure(std::string text);
+
+  FaultKind kind() const { return kind_; }
+  int number() const { return number_; }
+  const std::string& text() const { return text_; }
+  Place place() const { return place_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  RunError(FaultKind kind, int number, std::string text, Place place);
+
+  FaultKind kind_;
+  int number_;
+  std::string text_;
+  Place place_;
+};
+
+// Ends the run with an ordinary fault at the given call site. Does not return.
+[[noreturn]] void raise_fault(int number, const CallSite& site);
+
+// Ends the run with a failure of the system's memory management, reported by its text alone.
+[[noreturn]] void raise_system_failure(std::string text);
+
+}  // namespace hof
