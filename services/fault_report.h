@@ -1,6 +1,7 @@
 // The fault report: the single way in which the program stops on a fault.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "services/run_error.h"
