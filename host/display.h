@@ -28,6 +28,9 @@ class Display {
   // Forgets what the terminal is known to show, so that the next present draws every cell
   // (after a command has written to the terminal, say).
   virtual void invalidate() = 0;
+
+  // Sounds the terminal's bell. With no terminal it does nothing.
+  virtual void bell() = 0;
 };
 
 // The controlling terminal (/dev/tty), drawn termbox-style with one write per frame.

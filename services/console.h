@@ -108,6 +108,10 @@ class ConsoleServices {
   void write_screen_text(std::string_view text);
   void write_redirected_text(std::string_view text);
   void present();
+  void move_cursor(int row, int column);
+  void scroll_window();
+  void blank_screen();
+  void settle_pending_scroll();
   void set_mode(DisplaySize size);
   void end_if_requested();
 

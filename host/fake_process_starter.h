@@ -1,0 +1,41 @@
+// An in-memory process starter for tests: records every start (path, arguments, environment,
+// whether a sink took the output), answers with a scripted failure, and plays scripted output
+// to the sink, or records it as written to standard output directly when there is no sink.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/process_start.h"
+
+namespace hof {
+
+class FakeProcessStarter final : public ProcessStarter {
+ public:
+  struct Start {
+    std::string path;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    bool had_sink = false;
+  };
+
+  std::vector<std::string> environment() override { return environment_strings; }
+  std::string default_interpreter() override { return default_path; }
+  StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment,
+                   const OutputSink* sink) override;
+
+  std::vector<std::string> environment_strings;
+  std::string default_path = "/opt/hof/bin/hofcmd";
+  StartFailure failure = StartFailure::none;
+  // Played in pieces to the sink while the program "runs" (not when the start fails).
+  std::vector<std::string> output_pieces;
+  // Runs while the program "runs", after the output (to change the display's size, say).
+  std::function<void()> while_running;
+
+  std::vector<Start> starts;
+  std::string direct_output;  // what the program wrote to standard output without a sink
+};
+
+}  // namespace hof

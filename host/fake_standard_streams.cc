@@ -1,0 +1,1 @@
+#include "host/fake_standard_streams.h"

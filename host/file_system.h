@@ -1,0 +1,87 @@
+// The file-system seam: what the line files need of the host's files. Paths are host paths
+// relative to the working directory, parts joined by "/", the working directory itself being
+// "."; the seam looks names up exactly as given (the line files do the case-blind matching).
+//
+// No operation throws or returns an error number: each tells its refusal as a FileRefusal,
+// which the line files turn into their faults.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hof {
+
+enum class FileRefusal {
+  none,            // the operation did its job
+  not_found,       // the file does not exist
+  path_not_found,  // a directory of the path does not exist, or is not a directory
+  exists,          // creation: the name is taken already
+  no_free_handle,  // the process or the system has no file handle left
+  access_denied,   // a read-only file, a directory, a read-only file system, no permission
+  locked,          // a sharing or lock violation: a busy program file, a lock held elsewhere
+  no_room,         // the disk, the quota or the largest file size allowed is reached
+  device_error,    // the device failed
+  other,           // anything else
+};
+
+// An open file of the host, meaningful only to the file system that gave it.
+using FileHandle = int;
+
+struct DirectoryListing {
+  std::vector<std::string> names;  // every entry but "." and "..", in no particular order
+  FileRefusal refusal = FileRefusal::none;
+};
+
+struct OpenedFile {
+  FileHandle handle = -1;
+  FileRefusal refusal = FileRefusal::none;  // handle is valid only when this is none
+};
+
+struct Transfer {
+  std::size_t count = 0;  // bytes read or stored; 0 on reading means the end of the file
+  FileRefusal refusal = FileRefusal::none;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The names of the entries of a directory.
+  virtual DirectoryListing list_directory(const std::string& directory) = 0;
+
+  // Opens an existing file for reading, from its start. A directory is refused as
+  // access_denied.
+  virtual OpenedFile open_for_reading(const std::string& path) = 0;
+
+  // Opens an existing file for writing, at its start, keeping its contents.
+  virtual OpenedFile open_for_writing(const std::string& path) = 0;
+
+  // Makes a new empty file with ordinary permissions and leaves it closed; a name that is taken
+  // already (by anything, a dangling link included) is refused as exists.
+  virtual FileRefusal create(const std::string& path) = 0;
+
+  // Cuts an open file to length 0; its position stays at the start.
+  virtual FileRefusal cut_to_empty(FileHandle file) = 0;
+
+  // One read of the file of at most into.size() bytes; fewer bytes are not the end.
+  virtual Transfer read(FileHandle file, std::span<char> into) = 0;
+
+  // One write of all the bytes. Storing fewer than asked (count < bytes.size()) means that
+  // there was no room for the rest; the refusal then says why, when the host told.
+  virtual Transfer write(FileHandle file, std::span<const char> bytes) = 0;
+
+  // Closes the file; the handle is given back even when the close is refused.
+  virtual FileRefusal close(FileHandle file) = 0;
+};
+
+// The host's files, looked up from the working directory. A write beyond the process's file
+// size limit is refused as no_room rather than ending the process.
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+// The same, looked up from the given directory rather than the working directory.
+std::unique_ptr<FileSystem> make_posix_file_system(const std::string& base_directory);
+
+}  // namespace hof

@@ -1,0 +1,165 @@
+// The host's files through POSIX calls, looked up from a base directory (the working directory
+// unless a test names another), so that the depth of that directory never matters.
+#include "host/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hof {
+namespace {
+
+FileRefusal refusal_of(int error) {
+  switch (error) {
+    case ENOENT:
+      return FileRefusal::not_found;
+    case ENOTDIR:
+      return FileRefusal::path_not_found;
+    case EEXIST:
+      return FileRefusal::exists;
+    case EMFILE:
+    case ENFILE:
+      return FileRefusal::no_free_handle;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return FileRefusal::access_denied;
+    case ETXTBSY:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return FileRefusal::locked;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileRefusal::no_room;
+    case EIO:
+      return FileRefusal::device_error;
+    default:
+      return FileRefusal::other;
+  }
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  explicit PosixFileSystem(int base) : base_(base) {
+    // Past the file size limit a write must come back short rather than end the process.
+    signal(SIGXFSZ, SIG_IGN);
+  }
+
+  ~PosixFileSystem() override {
+    if (base_ >= 0) ::close(base_);
+  }
+
+  DirectoryListing list_directory(const std::string& directory) override {
+    DirectoryListing listing;
+    const int fd = openat(base_, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      listing.refusal = refusal_of(errno);
+      return listing;
+    }
+    DIR* entries = fdopendir(fd);
+    if (entries == nullptr) {
+      listing.refusal = refusal_of(errno);
+      ::close(fd);
+      return listing;
+    }
+    while (const dirent* entry = readdir(entries)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") listing.names.push_back(name);
+    }
+    closedir(entries);
+    return listing;
+  }
+
+  OpenedFile open_for_reading(const std::string& path) override {
+    OpenedFile opened = open_existing(path, O_RDONLY);
+    if (opened.refusal != FileRefusal::none) return opened;
+    struct stat status{};
+    if (fstat(opened.handle, &status) == 0 && S_ISDIR(status.st_mode)) {
+      ::close(opened.handle);
+      return OpenedFile{-1, FileRefusal::access_denied};
+    }
+    return opened;
+  }
+
+  OpenedFile open_for_writing(const std::string& path) override {
+    return open_existing(path, O_WRONLY);
+  }
+
+  FileRefusal create(const std::string& path) override {
+    const int fd =
+        openat(base_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return refusal_of(errno);
+    ::close(fd);
+    return FileRefusal::none;
+  }
+
+  FileRefusal cut_to_empty(FileHandle file) override {
+    for (;;) {
+      if (ftruncate(file, 0) == 0) return FileRefusal::none;
+      if (errno != EINTR) return refusal_of(errno);
+    }
+  }
+
+  Transfer read(FileHandle file, std::span<char> into) override {
+    for (;;) {
+      const ssize_t count = ::read(file, into.data(), into.size());
+      if (count >= 0) return Transfer{static_cast<std::size_t>(count), FileRefusal::none};
+      if (errno != EINTR) return Transfer{0, refusal_of(errno)};
+    }
+  }
+
+  Transfer write(FileHandle file, std::span<const char> bytes) override {
+    // A short count is not final until a write stores nothing or is refused, which tells why.
+    std::size_t stored = 0;
+    while (stored < bytes.size()) {
+      const ssize_t count = ::write(file, bytes.data() + stored, bytes.size() - stored);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return Transfer{stored, refusal_of(errno)};
+      if (count == 0) return Transfer{stored, FileRefusal::no_room};
+      stored += static_cast<std::size_t>(count);
+    }
+    return Transfer{stored, FileRefusal::none};
+  }
+
+  FileRefusal close(FileHandle file) override {
+    // On Linux the descriptor is gone even when close is interrupted: never close it twice.
+    if (::close(file) == 0 || errno == EINTR) return FileRefusal::none;
+    return refusal_of(errno);
+  }
+
+ private:
+  // O_NONBLOCK keeps the open of a FIFO without a partner from hanging; reads and writes then
+  // block as usual.
+  OpenedFile open_existing(const std::string& path, int access) {
+    const int fd = openat(base_, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return OpenedFile{-1, refusal_of(errno)};
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return OpenedFile{fd, FileRefusal::none};
+  }
+
+  int base_;  // AT_FDCWD for the working directory
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() {
+  return std::make_unique<PosixFileSystem>(AT_FDCWD);
+}
+
+std::unique_ptr<FileSystem> make_posix_file_system(const std::string& base_directory) {
+  // A base that cannot be opened leaves -1, so that every look-up is refused (EBADF).
+  return std::make_unique<PosixFileSystem>(
+      open(base_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace hof

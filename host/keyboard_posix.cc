@@ -1,0 +1,100 @@
+// The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
+// with FIONREAD and poll(2) and read only by read_key. Every wait also watches the end request's
+// self-pipe, so SIGTERM or SIGHUP wakes it at once.
+#include "host/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/end_signal.h"
+
+namespace hof {
+namespace {
+
+// How long the rest of an escape sequence may take to arrive after its first byte.
+constexpr int kSequenceGapMs = 30;
+constexpr unsigned char kEscape = 27;
+
+class PosixKeyboard final : public Keyboard {
+ public:
+  PosixKeyboard() { terminal_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); }
+  ~PosixKeyboard() override {
+    if (terminal_ >= 0) close(terminal_);
+  }
+  PosixKeyboard(const PosixKeyboard&) = delete;
+  PosixKeyboard& operator=(const PosixKeyboard&) = delete;
+
+  std::size_t waiting_bytes() override {
+    if (terminal_ < 0) return 0;
+    int count = 0;
+    if (ioctl(terminal_, FIONREAD, &count) != 0 || count < 0) return 0;
+    return static_cast<std::size_t>(count);
+  }
+
+  void wait_for_input(std::chrono::milliseconds limit) override {
+    // A queue that already holds keys polls readable at once; then only the limit, or an end
+    // request, ends the wait, and the caller sees new keys by the queue's length.
+    const bool watch_terminal = terminal_ >= 0 && waiting_bytes() == 0;
+    wait(watch_terminal, static_cast<int>(limit.count()));
+  }
+
+  void discard_waiting() override {
+    if (terminal_ >= 0) tcflush(terminal_, TCIFLUSH);
+  }
+
+  void read_key() override {
+    if (terminal_ < 0) return;
+    unsigned char byte = 0;
+    if (!wait(true, -1) || !read_byte(byte)) return;
+    if (byte != kEscape) return;
+    // A cursor or function key: ESC, then "[" or "O", parameters, and a final byte.
+    if (!wait(true, kSequenceGapMs) || !read_byte(byte)) return;
+    if (byte != '[' && byte != 'O') return;  // Alt with a key: ESC and that key
+    while (wait(true, kSequenceGapMs) && read_byte(byte)) {
+      if (byte >= 0x40 && byte <= 0x7e) return;
+    }
+  }
+
+ private:
+  // Sleeps until the terminal is readable (when watched), the limit passes (-1: no limit) or an
+  // end request arrives. True when the terminal is readable.
+  bool wait(bool watch_terminal, int limit_ms) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    int terminal_slot = -1;
+    if (watch_terminal) {
+      terminal_slot = static_cast<int>(count);
+      fds[count++] = {terminal_, POLLIN, 0};
+    }
+    if (end_signal::wake_fd() >= 0) fds[count++] = {end_signal::wake_fd(), POLLIN, 0};
+    if (end_signal::requested()) return false;
+    if (count == 0 && limit_ms < 0) return false;
+    int ready;
+    do {
+      ready = poll(fds, count, limit_ms);
+    } while (ready < 0 && errno == EINTR && !end_signal::requested());
+    if (ready <= 0 || terminal_slot < 0 || end_signal::requested()) return false;
+    return (fds[terminal_slot].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
+
+  bool read_byte(unsigned char& byte) {
+    ssize_t got;
+    do {
+      got = read(terminal_, &byte, 1);
+    } while (got < 0 && errno == EINTR && !end_signal::requested());
+    return got == 1;
+  }
+
+  int terminal_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Keyboard> make_posix_keyboard() { return std::make_unique<PosixKeyboard>(); }
+
+}  // namespace hof

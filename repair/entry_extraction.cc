@@ -1,0 +1,49 @@
+#include "repair/entry_extraction.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "repair/text.h"
+#include "services/line_file.h"
+#include "services/run_error.h"
+
+namespace hof {
+
+void read_entries(ChannelTable& channels, EntryTable& table) {
+  while (!channels.at_end(kSourceChannel)) {
+    const std::string line = channels.read_line(kSourceChannel);
+    const std::string trimmed = trim_left(trim_right(line));
+    if (instr(trimmed, "/") == 0) continue;
+
+    table.count += 1;
+    // The table has no slot beyond kMaxEntries: a further entry line ends the run rather
+    // than being lost.
+    if (table.count > kMaxEntries) raise_fault(kSubscriptOutOfRange, CallSite::current());
+    HofEntry entry = split_entry_line(trimmed);
+    table.date[table.count] = std::move(entry.date);
+    table.name[table.count] = std::move(entry.name);
+    table.score[table.count] = std::move(entry.score);
+  }
+}
+
+HofEntry split_entry_line(std::string_view trimmed) {
+  HofEntry entry;
+  entry.date = left(trimmed, 5);
+
+  // A first ".." that is missing (Q = 0) or stands before position 8 gives a negative count.
+  const int leader_start = instr(trimmed, "..");
+  entry.name = trim_right(mid(trimmed, 8, leader_start - 8));
+
+  // The scan always stops, at the latest on the leader's second dot.
+  for (int k = length(trimmed); k >= 1; --k) {
+    const char character = trimmed[static_cast<std::size_t>(k - 1)];
+    if (character == ' ' || character == '.') {
+      entry.score = join({" ", mid(trimmed, k + 1, length(trimmed) - k)});
+      break;
+    }
+  }
+  return entry;
+}
+
+}  // namespace hof

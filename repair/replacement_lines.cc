@@ -1,0 +1,40 @@
+#include "repair/replacement_lines.h"
+
+#include "repair/score_value.h"
+#include "repair/text.h"
+#include "services/line_file.h"
+
+namespace hof {
+
+void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
+                   int colour_channel, std::string_view esc_prefix) {
+  const int entry_count = table.count;
+  for (int k = 1; k <= entry_count; ++k) {
+    if (k > kMaxEntries) raise_fault(kSubscriptOutOfRange, CallSite::current());
+    std::string line = join({trim_left(table.date[k]), "  "});
+
+    const std::string dot_fill = repeat_character(kNameWidth - length(table.name[k]), '.');
+    line = join({line, table.name[k], dot_fill});
+
+    table.score[k] = trim_left(table.score[k]);
+    table.score[k] = trim_right(table.score[k]);
+    const std::string& score = table.score[k];
+
+    if (!(score_value(score) > 0)) continue;
+
+    const std::string blank_fill = repeat_character(kScoreWidth - length(score), kBlank);
+    const std::string plain_line =
+        join({repeat_character(kIndentWidth, kBlank), line, " ", blank_fill, score});
+
+    channels.write_line(plain_channel, plain_line);
+    channels.write_line(colour_channel, format_colour_line(plain_line, esc_prefix));
+  }
+}
+
+std::string format_colour_line(std::string_view plain_line, std::string_view esc_prefix) {
+  return join({mid(plain_line, 1, 17), esc_prefix, kDateColour, mid(plain_line, 18, 4),
+               mid(plain_line, 22, 2), esc_prefix, kNameColour, mid(plain_line, 24, 30),
+               esc_prefix, kScoreColour, "  ", right(plain_line, 8)});
+}
+
+}  // namespace hof

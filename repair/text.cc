@@ -1,0 +1,81 @@
+#include "repair/text.h"
+
+#include <cstddef>
+#include <new>
+
+namespace hof {
+namespace {
+
+// Makes a text of the given bytes; a refused allocation is the end of text memory.
+std::string make_text(std::string_view bytes, const CallSite& site) {
+  try {
+    return std::string(bytes);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfStringSpace, site);
+  }
+}
+
+}  // namespace
+
+int length(std::string_view text) { return static_cast<int>(text.size()); }
+
+std::string mid(std::string_view text, int start, int count, const CallSite& site) {
+  if (start < 1 || count < 0) raise_fault(kIllegalFunctionCall, site);
+  const auto first = static_cast<std::size_t>(start - 1);
+  if (first >= text.size()) return std::string();
+  return make_text(text.substr(first, static_cast<std::size_t>(count)), site);
+}
+
+std::string left(std::string_view text, int count, const CallSite& site) {
+  if (count < 0) raise_fault(kIllegalFunctionCall, site);
+  return make_text(text.substr(0, static_cast<std::size_t>(count)), site);
+}
+
+std::string right(std::string_view text, int count, const CallSite& site) {
+  if (count < 0) raise_fault(kIllegalFunctionCall, site);
+  const auto wanted = static_cast<std::size_t>(count);
+  if (wanted >= text.size()) return make_text(text, site);
+  return make_text(text.substr(text.size() - wanted), site);
+}
+
+int instr(std::string_view text, std::string_view pattern) {
+  const auto found = text.find(pattern);
+  return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+std::string trim_left(std::string_view text, const CallSite& site) {
+  const auto first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return std::string();
+  return make_text(text.substr(first), site);
+}
+
+std::string trim_right(std::string_view text, const CallSite& site) {
+  const auto last = text.find_last_not_of(kBlank);
+  if (last == std::string_view::npos) return std::string();
+  return make_text(text.substr(0, last + 1), site);
+}
+
+std::string repeat_character(int count, char character, const CallSite& site) {
+  if (count < 0 || count > kMaxTextLength) raise_fault(kIllegalFunctionCall, site);
+  try {
+    return std::string(static_cast<std::size_t>(count), character);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfStringSpace, site);
+  }
+}
+
+std::string join(std::initializer_list<std::string_view> pieces, const CallSite& site) {
+  std::size_t total = 0;
+  for (auto piece : pieces) total += piece.size();
+  if (total > static_cast<std::size_t>(kMaxTextLength)) raise_fault(kIllegalFunctionCall, site);
+  try {
+    std::string joined;
+    joined.reserve(total);
+    for (auto piece : pieces) joined += piece;
+    return joined;
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfStringSpace, site);
+  }
+}
+
+}  // namespace hof

@@ -1,0 +1,49 @@
+// The text operations of the repair logic.
+//
+// A text is a byte string of at most kMaxTextLength characters; positions count from 1 and a
+// blank is character 32 alone. An operation given an argument out of range ends the run with
+// fault 5 "Illegal function call", one that runs out of memory with fault 14 "Out of string
+// space"; the place is the caller's site.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "services/run_error.h"
+
+namespace hof {
+
+inline constexpr int kMaxTextLength = 32767;
+inline constexpr char kBlank = ' ';
+
+// The number of characters of a text.
+int length(std::string_view text);
+
+// Up to count characters from position start on: the empty text when start lies past the end,
+// fewer when the text ends first. Fault 5 when start is below 1 or count is negative.
+std::string mid(std::string_view text, int start, int count,
+                const CallSite& site = CallSite::current());
+
+// The first, or the last, count characters; the whole text when it is shorter. Fault 5 when
+// count is negative.
+std::string left(std::string_view text, int count, const CallSite& site = CallSite::current());
+std::string right(std::string_view text, int count, const CallSite& site = CallSite::current());
+
+// The position of the first occurrence of pattern in text, or 0 when there is none. An empty
+// pattern stands at position 1.
+int instr(std::string_view text, std::string_view pattern);
+
+// The text without its leading, or its trailing, blanks. Other characters (tab, NUL) stay.
+std::string trim_left(std::string_view text, const CallSite& site = CallSite::current());
+std::string trim_right(std::string_view text, const CallSite& site = CallSite::current());
+
+// count copies of the character. Fault 5 when count is negative or above kMaxTextLength.
+std::string repeat_character(int count, char character,
+                             const CallSite& site = CallSite::current());
+
+// The pieces one after the other. Fault 5 when the result would be longer than kMaxTextLength.
+std::string join(std::initializer_list<std::string_view> pieces,
+                 const CallSite& site = CallSite::current());
+
+}  // namespace hof

@@ -1,0 +1,123 @@
+#include "repair/text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/run_error.h"
+
+namespace hof {
+namespace {
+
+// The fault number that the call raises, or 0 when it returns.
+int fault_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Taking characters: from a position, from the front and from the back, within and past the end.
+TEST(TextTest, TakesCharactersByPosition) {
+  struct Case {
+    std::string text;
+    int start;
+    int count;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"12/25  Name", 1, 5, "12/25"},
+      {"12/25  Name", 8, 4, "Name"},
+      {"12/25  Name", 8, 0, ""},
+      {"12/25  Name", 8, 99, "Name"},   // stops at the end
+      {"12/25  Name", 11, 1, "e"},
+      {"12/25  Name", 12, 1, ""},       // start just past the end
+      {"12/25  Name", 500, 3, ""},
+      {"", 1, 3, ""},
+      {std::string("a\0b", 3), 2, 2, std::string("\0b", 2)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mid(c.text, c.start, c.count), c.expected) << c.text << " " << c.start << " " << c.count;
+  }
+  EXPECT_EQ(left("12/25/95", 5), "12/25");
+  EXPECT_EQ(left("1/2", 5), "1/2");
+  EXPECT_EQ(left("abc", 0), "");
+  EXPECT_EQ(right("   98765", 8), "   98765");
+  EXPECT_EQ(right("xx   98765", 8), "   98765");
+  EXPECT_EQ(right("765", 8), "765");
+  EXPECT_EQ(right("765", 0), "");
+}
+
+// A start below 1 or a negative count ends the run with fault 5, at the caller's site.
+TEST(TextTest, OutOfRangeArgumentsAreFaultFive) {
+  EXPECT_EQ(fault_of([] { mid("abc", 0, 1); }), kIllegalFunctionCall);
+  EXPECT_EQ(fault_of([] { mid("abc", 1, -1); }), kIllegalFunctionCall);
+  EXPECT_EQ(fault_of([] { mid("", 8, -8); }), kIllegalFunctionCall);
+  EXPECT_EQ(fault_of([] { left("abc", -1); }), kIllegalFunctionCall);
+  EXPECT_EQ(fault_of([] { right("abc", -1); }), kIllegalFunctionCall);
+  EXPECT_EQ(fault_of([] { repeat_character(-1, '.'); }), kIllegalFunctionCall);
+  EXPECT_EQ(fault_of([] { repeat_character(kMaxTextLength + 1, '.'); }), kIllegalFunctionCall);
+
+  const CallSite site = CallSite::current();
+  try {
+    mid("abc", 1, -1, site);
+    FAIL() << "no fault";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.place(), place_of(site));
+  }
+}
+
+// Searching gives the 1-based position of the first occurrence, or 0.
+TEST(TextTest, FindsTheFirstOccurrence) {
+  struct Case {
+    std::string text;
+    std::string pattern;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"12/25", "/", 3},     {"Name ....123", "..", 6}, {"a...b", "..", 2},
+      {"no slash", "/", 0},  {"", "/", 0},              {".", "..", 0},
+      {"12/25/95", "/", 3},  {"abc", "", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(instr(c.text, c.pattern), c.expected) << c.text;
+}
+
+// Trimming removes blanks only; tabs and NULs stay.
+TEST(TextTest, TrimsBlanksOnly) {
+  struct Case {
+    std::string text;
+    std::string left_trimmed;
+    std::string right_trimmed;
+  };
+  const std::vector<Case> cases = {
+      {"  ab  ", "ab  ", "  ab"},
+      {"ab", "ab", "ab"},
+      {"     ", "", ""},
+      {"", "", ""},
+      {"\t ab \t", "\t ab \t", "\t ab \t"},
+      {std::string(" \0 ", 3), std::string("\0 ", 2), std::string(" \0", 2)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_left(c.text), c.left_trimmed);
+    EXPECT_EQ(trim_right(c.text), c.right_trimmed);
+  }
+}
+
+// Repeating and joining build texts up to the length limit; beyond it is fault 5.
+TEST(TextTest, RepeatsAndJoinsWithinTheLengthLimit) {
+  EXPECT_EQ(repeat_character(0, '.'), "");
+  EXPECT_EQ(repeat_character(19, '.'), std::string(19, '.'));
+  EXPECT_EQ(join({"12/25", "  ", "Winner"}), "12/25  Winner");
+  EXPECT_EQ(join({}), "");
+
+  const std::string half(16384, 'x');
+  EXPECT_EQ(length(join({half, std::string(16383, 'y')})), kMaxTextLength);
+  EXPECT_EQ(fault_of([&] { join({half, half}); }), kIllegalFunctionCall);
+}
+
+}  // namespace
+}  // namespace hof

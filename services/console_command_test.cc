@@ -1,0 +1,260 @@
+// Tests of commands run through the command interpreter: the argument line, the interpreter's
+// lookup, the console state around its run, its output, and the faults of a failed start.
+#include "services/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "services/fake_console_host.h"
+
+namespace hof {
+namespace {
+
+const std::vector<std::string> kTypeWords = {"/C", "type", "newhof.asc"};
+
+std::string row_text(const CellScreen& screen, int row, int first, int count) {
+  std::string text;
+  for (int column = first; column < first + count; ++column) {
+    text += static_cast<char>(screen.at(row, column).code);
+  }
+  return text;
+}
+
+class RunCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { rig.console.start_up(); }
+
+  // Runs the command and returns the fault it raised (0 for none).
+  int fault_of(std::string_view command) {
+    try {
+      rig.console.run_command(command);
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  FakeConsoleHost rig;
+};
+
+struct ArgumentCase {
+  std::string command;
+  std::uint8_t count;
+  std::string text;
+};
+
+// "/C", a blank and the command, counted with them; an empty command gives an empty line.
+TEST(BuildArgumentLine, SwitchBlankAndCommand) {
+  const ArgumentCase cases[] = {
+      {"type newhof.asc", 18, "/C type newhof.asc"},
+      {"x", 4, "/C x"},
+      {"", 0, ""},
+      {std::string(124, 'a'), 127, "/C " + std::string(124, 'a')},
+  };
+  for (const ArgumentCase& c : cases) {
+    const ArgumentLine line = build_argument_line(c.command);
+    EXPECT_EQ(line.count, c.count) << c.command;
+    EXPECT_EQ(line.text, c.text);
+  }
+}
+
+// A command of 125 characters is fault 5 before anything is given back or started.
+TEST_F(RunCommand, TooLongIsFaultFiveBeforeAnything) {
+  const int presents = rig.display.present_count;
+  EXPECT_EQ(fault_of(std::string(125, 'a')), kIllegalFunctionCall);
+  EXPECT_TRUE(rig.processes.starts.empty());
+  EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
+  EXPECT_EQ(rig.display.present_count, presents);
+  EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
+}
+
+// A command of 124 characters runs, its words the interpreter's arguments.
+TEST_F(RunCommand, LongestCommandRuns) {
+  const std::string command = "type " + std::string(119, 'n');
+  EXPECT_EQ(fault_of(command), 0);
+  ASSERT_EQ(rig.processes.starts.size(), 1u);
+  EXPECT_EQ(rig.processes.starts[0].arguments,
+            (std::vector<std::string>{"/C", "type", std::string(119, 'n')}));
+}
+
+struct InterpreterCase {
+  std::vector<std::string> environment;
+  std::string path;
+};
+
+// The first string that begins with exactly "COMSPEC=" names the interpreter; else the default.
+TEST(InterpreterLookup, FirstExactComspec) {
+  const std::string fallback = FakeProcessStarter{}.default_path;
+  const InterpreterCase cases[] = {
+      {{}, fallback},
+      {{"PATH=/bin", "COMSPEC=/a/cmd", "COMSPEC=/b/cmd"}, "/a/cmd"},
+      {{"comspec=/x/cmd"}, fallback},
+      {{"COMSPECX=/x/cmd"}, fallback},
+      {{"XCOMSPEC=/x/cmd"}, fallback},
+      {{"COMSPEC"}, fallback},
+      {{"COMSPEC= /odd path/cmd=x"}, " /odd path/cmd=x"},
+  };
+  for (const InterpreterCase& c : cases) {
+    FakeConsoleHost rig;
+    rig.processes.environment_strings = c.environment;
+    rig.console.start_up();
+    rig.console.run_command("type newhof.asc");
+    ASSERT_EQ(rig.processes.starts.size(), 1u);
+    EXPECT_EQ(rig.processes.starts[0].path, c.path);
+    EXPECT_EQ(rig.processes.starts[0].environment, c.environment);
+    EXPECT_EQ(rig.processes.starts[0].arguments, kTypeWords);
+  }
+}
+
+// The system's own handling applies while the interpreter runs, with an underline cursor shown
+// at the console's cursor; afterwards the run's handling is back and the cursor hidden.
+TEST_F(RunCommand, ConsoleGivenBackAroundTheRun) {
+  rig.console.pause_for_key(1);
+  rig.console.place_cursor(22, 5);
+  bool taken_over_while_running = true;
+  PauseState pause_while_running;
+  CellScreen shown_while_running;
+  rig.processes.while_running = [&] {
+    taken_over_while_running = rig.system.taken_over();
+    pause_while_running = rig.console.pause_state();
+    shown_while_running = rig.display.last_screen;
+  };
+  rig.console.run_command("type newhof.asc");
+  EXPECT_FALSE(taken_over_while_running);
+  EXPECT_FALSE(pause_while_running.key_handler_in_place);
+  EXPECT_FALSE(pause_while_running.timer_in_place);
+  EXPECT_TRUE(shown_while_running.cursor_visible);
+  EXPECT_EQ(shown_while_running.cursor_shape, CursorShape::underline);
+  EXPECT_EQ(shown_while_running.cursor_row, 22);
+  EXPECT_EQ(shown_while_running.cursor_column, 5);
+  EXPECT_EQ(rig.system.calls(),
+            (std::vector<std::string>{"take_over", "give_back", "take_over"}));
+  EXPECT_FALSE(rig.display.last_screen.cursor_visible);
+  EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
+  EXPECT_TRUE(rig.console.pause_state().timer_in_place);
+}
+
+// On the console the output passes through the console driver, shown as it arrives; the cursor
+// stays where the driver left it.
+TEST_F(RunCommand, OutputThroughTheDriver) {
+  rig.processes.output_pieces = {"AB\r\n", "\x1b[1;33mC"};
+  rig.console.place_cursor(22, 1);
+  const int presents = rig.display.present_count;
+  rig.console.run_command("type newhof.ans");
+  ASSERT_TRUE(rig.processes.starts[0].had_sink);
+  EXPECT_GE(rig.display.present_count, presents + 4);  // before, each piece, after
+  const CellScreen& shown = rig.display.last_screen;
+  EXPECT_EQ(row_text(shown, 22, 1, 3), "AB ");
+  EXPECT_EQ(shown.at(23, 1).code, 'C');
+  EXPECT_EQ(shown.at(23, 1).attribute, 0x0E);
+  EXPECT_EQ(rig.console.console().cursor_row, 23);
+  EXPECT_EQ(rig.console.console().cursor_column, 2);
+}
+
+// A cursor behind the last column starts the command's output on the next row.
+TEST_F(RunCommand, PendingWrapStartsANewRow) {
+  rig.processes.output_pieces = {"Z"};
+  rig.console.place_cursor(22, 1);
+  rig.console.show_text(std::string(80, 'x'));
+  rig.console.run_command("type newhof.asc");
+  const CellScreen& shown = rig.display.last_screen;
+  EXPECT_EQ(shown.at(22, 80).code, 'x');
+  EXPECT_EQ(shown.at(23, 1).code, 'Z');
+}
+
+// With standard output redirected the interpreter writes to it directly; the screen stays.
+TEST(RunCommandRedirected, OutputGoesStraightOut) {
+  FakeConsoleHost rig;
+  rig.streams.output_console = false;
+  rig.processes.output_pieces = {"AB\r\n"};
+  rig.console.start_up();
+  rig.console.run_command("type newhof.asc");
+  ASSERT_EQ(rig.processes.starts.size(), 1u);
+  EXPECT_FALSE(rig.processes.starts[0].had_sink);
+  EXPECT_EQ(rig.processes.direct_output, "AB\r\n");
+  EXPECT_EQ(row_text(rig.display.last_screen, 1, 1, 2), "  ");
+  EXPECT_EQ(rig.console.console().cursor_row, 1);
+}
+
+// A command that leaves the cursor on the last row: one line end scrolls the text window, and
+// the cursor stands at column 1 of its bottom row.
+TEST_F(RunCommand, LastRowGetsOneLineEnd) {
+  rig.processes.output_pieces = {"1\r\n2\r\n3"};
+  rig.console.place_cursor(23, 1);
+  rig.console.run_command("type newhof.asc");
+  const CellScreen& shown = rig.display.last_screen;
+  EXPECT_EQ(rig.console.console().cursor_row, 24);
+  EXPECT_EQ(rig.console.console().cursor_column, 1);
+  EXPECT_EQ(shown.at(22, 1).code, '1');
+  EXPECT_EQ(shown.at(23, 1).code, '2');
+  EXPECT_EQ(shown.at(24, 1).code, ' ');
+  EXPECT_EQ(shown.at(25, 1).code, '3');
+  EXPECT_EQ(shown.cursor_row, 24);
+  EXPECT_FALSE(shown.cursor_visible);
+}
+
+// A display whose size changed during the command gets the program's mode again: blank, the
+// cursor home, the window one row above the new last row.
+TEST_F(RunCommand, SizeChangeSetsTheModeAgain) {
+  rig.processes.output_pieces = {"text"};
+  rig.processes.while_running = [&] { rig.display.size_value = DisplaySize{40, 100}; };
+  rig.console.run_command("type newhof.asc");
+  const Console& console = rig.console.console();
+  EXPECT_EQ(console.rows, 40);
+  EXPECT_EQ(console.columns, 100);
+  EXPECT_EQ(console.window_bottom, 39);
+  EXPECT_EQ(console.cursor_row, 1);
+  EXPECT_EQ(console.cursor_column, 1);
+  const CellScreen& shown = rig.display.last_screen;
+  ASSERT_EQ(shown.cells.size(), 4000u);
+  for (const Cell& cell : shown.cells) EXPECT_EQ(cell, (Cell{' ', 7}));
+  EXPECT_EQ(console.start_mode, (DisplaySize{25, 80}));
+}
+
+struct FailureCase {
+  StartFailure failure;
+  int fault;
+};
+
+// A failed start is fault 7 for too little memory and fault 5 otherwise, raised only after the
+// console state is back; the exit status of a started interpreter is no fault.
+TEST(RunCommandFailure, StartFailuresAreFaults) {
+  const FailureCase cases[] = {
+      {StartFailure::no_memory, kOutOfMemory},
+      {StartFailure::other, kIllegalFunctionCall},
+      {StartFailure::none, 0},
+  };
+  for (const FailureCase& c : cases) {
+    FakeConsoleHost rig;
+    rig.processes.failure = c.failure;
+    rig.console.start_up();
+    int fault = 0;
+    try {
+      rig.console.run_command("type newhof.asc");
+    } catch (const RunError& error) {
+      fault = error.number();
+    }
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_TRUE(rig.system.taken_over());
+    EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
+    EXPECT_FALSE(rig.display.last_screen.cursor_visible);
+  }
+}
+
+// SIGTERM or SIGHUP while the interpreter runs ends the run once it is over.
+TEST_F(RunCommand, EndRequestEndsTheRunAfterTheCommand) {
+  rig.processes.while_running = [&] { rig.system.end_request = true; };
+  try {
+    rig.console.run_command("type newhof.asc");
+    FAIL() << "the command returned";
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.status, 143);
+  }
+  EXPECT_FALSE(rig.system.taken_over());
+  EXPECT_TRUE(rig.display.last_screen.cursor_visible);
+}
+
+}  // namespace
+}  // namespace hof

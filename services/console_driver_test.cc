@@ -1,0 +1,346 @@
+#include "services/console_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace hof {
+namespace {
+
+CellScreen blank_screen(int rows = 25, int columns = 80) { return CellScreen(rows, columns); }
+
+// The codes of one row as text, trailing blanks cut, for readable failures.
+std::string row_text(const CellScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.columns; ++column) {
+    text += static_cast<char>(screen.at(row, column).code);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+CellScreen fed(std::string_view bytes, CellScreen screen = blank_screen()) {
+  ConsoleDriver driver;
+  driver.feed(screen, bytes);
+  return screen;
+}
+
+bool holds_escape(const CellScreen& screen) {
+  for (const Cell& cell : screen.cells) {
+    if (cell.code == 27) return true;
+  }
+  return false;
+}
+
+// Printable bytes go in at the cursor in the current colour; the right edge wraps at once.
+TEST(ConsoleDriverText, WritesAndWrapsAtOnce) {
+  CellScreen screen = fed(std::string(80, 'a') + "b");
+  EXPECT_EQ(row_text(screen, 1), std::string(80, 'a'));
+  EXPECT_EQ(row_text(screen, 2), "b");
+  EXPECT_EQ(screen.at(2, 1).attribute, 7);
+  EXPECT_EQ(screen.cursor_row, 2);
+  EXPECT_EQ(screen.cursor_column, 2);
+
+  // Exactly 80 characters leave the cursor on the next row already: no pending wrap.
+  screen = fed(std::string(80, 'a'));
+  EXPECT_EQ(screen.cursor_row, 2);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+// CR, LF, BS and TAB move the cursor as a DOS console does; other control codes are glyphs.
+TEST(ConsoleDriverText, ControlCodes) {
+  struct Case {
+    std::string bytes;
+    int row;
+    int column;
+    std::string first_row;
+  };
+  const std::vector<Case> cases = {
+      {"abc\r", 1, 1, "abc"},
+      {"abc\n", 2, 4, "abc"},
+      {"abc\r\nd", 2, 2, "abc"},
+      {"abc\b\bX", 1, 3, "aXc"},
+      {"\b\bX", 1, 2, "X"},
+      {"a\tb", 1, 10, "a       b"},
+      {"12345678\tb", 1, 18, "12345678        b"},
+      {std::string("a\x01\x0c\x1b", 3) + "b", 1, 5, "a\x01\x0c" "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const CellScreen screen = fed(c.bytes);
+    EXPECT_EQ(screen.cursor_row, c.row);
+    EXPECT_EQ(screen.cursor_column, c.column);
+    EXPECT_EQ(row_text(screen, 1), c.first_row);
+  }
+  // Codes without an action show as glyphs, the ESC of an unfinished sequence never does.
+  const CellScreen glyphs = fed(std::string("\x00\x01\x1c\x7f\xff", 5));
+  EXPECT_EQ(glyphs.at(1, 1).code, 0);
+  EXPECT_EQ(glyphs.at(1, 2).code, 1);
+  EXPECT_EQ(glyphs.at(1, 3).code, 28);
+  EXPECT_EQ(glyphs.at(1, 4).code, 127);
+  EXPECT_EQ(glyphs.at(1, 5).code, 255);
+}
+
+// A line feed on the last row scrolls the whole display, the last row included.
+TEST(ConsoleDriverText, LineFeedOnLastRowScrollsEveryRow) {
+  CellScreen screen = blank_screen(3, 10);
+  ConsoleDriver driver;
+  driver.feed(screen, "one\r\ntwo\r\nthree");
+  driver.feed(screen, "\r\nfour");
+  EXPECT_EQ(row_text(screen, 1), "two");
+  EXPECT_EQ(row_text(screen, 2), "three");
+  EXPECT_EQ(row_text(screen, 3), "four");
+  EXPECT_EQ(screen.cursor_row, 3);
+
+  // Filling the last cell of the display scrolls at once and leaves the cursor on the last row.
+  screen = blank_screen(2, 3);
+  ConsoleDriver wrapping;
+  wrapping.feed(screen, "abcdef");
+  EXPECT_EQ(row_text(screen, 1), "def");
+  EXPECT_EQ(row_text(screen, 2), "");
+  EXPECT_EQ(screen.cursor_row, 2);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+// SGR sets the colour state in DOS form: low nibble foreground, bit 3 bright, high nibble
+// background, bit 7 from blink.
+TEST(ConsoleDriverColours, SelectGraphicRendition) {
+  struct Case {
+    std::string sequence;
+    std::uint8_t attribute;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[0m", 0x07},       {"\x1b[m", 0x07},         {"\x1b[1m", 0x0F},
+      {"\x1b[31m", 0x04},      {"\x1b[34m", 0x01},       {"\x1b[33m", 0x06},
+      {"\x1b[1;31m", 0x0C},    {"\x1b[44m", 0x17},       {"\x1b[41m", 0x47},
+      {"\x1b[1;33;44m", 0x1E}, {"\x1b[5m", 0x87},        {"\x1b[7m", 0x70},
+      {"\x1b[1;7m", 0x78},     {"\x1b[8m", 0x00},        {"\x1b[32;45;8m", 0x55},
+      {"\x1b[94m", 0x09},      {"\x1b[102m", 0xA7},      {"\x1b[31;42;39;49m", 0x07},
+      {"\x1b[1;31;0m", 0x07},  {"\x1b[1;22m", 0x07},     {"\x1b[7;27m", 0x07},
+      {"\x1b[36;99m", 0x03},   {"\x1b[0;1;37;40m", 0x0F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence.substr(1));
+    ConsoleDriver driver;
+    CellScreen screen = blank_screen();
+    driver.feed(screen, c.sequence + "X");
+    EXPECT_EQ(driver.attribute(), c.attribute);
+    EXPECT_EQ(screen.at(1, 1).code, 'X');
+    EXPECT_EQ(screen.at(1, 1).attribute, c.attribute);
+  }
+}
+
+// The colour state lasts across feeds and is changed by nothing but SGR.
+TEST(ConsoleDriverColours, StateLastsForTheRun) {
+  ConsoleDriver driver;
+  CellScreen screen = blank_screen();
+  EXPECT_EQ(driver.attribute(), 7);
+  driver.feed(screen, "\x1b[1;32");
+  driver.feed(screen, "m");
+  driver.feed(screen, "\x1b[2J\x1b[K\x1b[5;5H\r\n");
+  EXPECT_EQ(driver.attribute(), 0x0A);
+  // Erasing uses the current colour, as the DOS driver does.
+  EXPECT_EQ(screen.at(25, 80).attribute, 0x0A);
+}
+
+// Cursor position and movement, clamped to the display.
+TEST(ConsoleDriverCursor, PositionAndMovement) {
+  struct Case {
+    std::string sequence;
+    int row;
+    int column;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[5;10H", 5, 10},    {"\x1b[H", 1, 1},          {"\x1b[;7f", 1, 7},
+      {"\x1b[12f", 12, 1},      {"\x1b[0;0H", 1, 1},       {"\x1b[99;999H", 25, 80},
+      {"\x1b[5;5H\x1b[2A", 3, 5}, {"\x1b[5;5H\x1b[A", 4, 5}, {"\x1b[5;5H\x1b[9A", 1, 5},
+      {"\x1b[5;5H\x1b[3B", 8, 5}, {"\x1b[5;5H\x1b[99B", 25, 5}, {"\x1b[5;5H\x1b[4C", 5, 9},
+      {"\x1b[5;5H\x1b[200C", 5, 80}, {"\x1b[5;5H\x1b[2D", 5, 3}, {"\x1b[5;5H\x1b[0D", 5, 4},
+      {"\x1b[5;5H\x1b[s\x1b[9;9H\x1b[u", 5, 5}, {"\x1b[3;4H\x1b" "7\x1b[H\x1b" "8", 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence.substr(1));
+    const CellScreen screen = fed(c.sequence);
+    EXPECT_EQ(screen.cursor_row, c.row);
+    EXPECT_EQ(screen.cursor_column, c.column);
+    EXPECT_EQ(row_text(screen, c.row), "");
+  }
+}
+
+// Erase in display and in line.
+TEST(ConsoleDriverCursor, Erase) {
+  const std::string filled = "abcdef\r\nghijkl\r\nmnopqr";
+  struct Case {
+    std::string sequence;
+    std::vector<std::string> rows;
+    int row;
+    int column;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[2J", {"", "", ""}, 1, 1},
+      {"\x1b[2;3H\x1b[J", {"abcdef", "gh", ""}, 2, 3},
+      {"\x1b[2;3H\x1b[1J", {"", "   jkl", "mnopqr"}, 2, 3},
+      {"\x1b[2;3H\x1b[K", {"abcdef", "gh", "mnopqr"}, 2, 3},
+      {"\x1b[2;3H\x1b[1K", {"abcdef", "   jkl", "mnopqr"}, 2, 3},
+      {"\x1b[2;3H\x1b[2K", {"abcdef", "", "mnopqr"}, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence.substr(1));
+    const CellScreen screen = fed(filled + c.sequence, blank_screen(3, 7));
+    for (int row = 1; row <= 3; ++row) {
+      EXPECT_EQ(row_text(screen, row), c.rows[static_cast<std::size_t>(row - 1)]) << row;
+    }
+    EXPECT_EQ(screen.cursor_row, c.row);
+    EXPECT_EQ(screen.cursor_column, c.column);
+  }
+}
+
+// Every sequence outside the safe subset is dropped whole: nothing of it reaches a cell, the
+// cursor or the colour state.
+TEST(ConsoleDriverHostile, UnsafeSequencesAreDropped) {
+  const std::vector<std::string> sequences = {
+      "\x1b]0;evil title\x07",
+      "\x1b]2;evil title\x1b\\",
+      "\x1b]52;c;ZWNobyBwd25lZAo=\x07",
+      "\x1bP1$qm\x1b\\",
+      "\x1bPq#0;2;0;0;0#1;2;100;100;0\x1b\\",
+      "\x1bX sos text \x1b\\",
+      "\x1b^ private message \x1b\\",
+      "\x1b_ application \x1b\\",
+      "\x1b[6n",
+      "\x1b[c",
+      "\x1b[>c",
+      "\x1b[5n",
+      "\x1b[0;68;\"dir\";13p",
+      "\x1b[\"hello world\"p",
+      "\x1b[65;66p",
+      "\x1b[?25l",
+      "\x1b[?1049h",
+      "\x1b[?1000h",
+      "\x1b[4 q",
+      "\x1b[38:5:1m",
+      "\x1b[1;31$m",
+      "\x1b[2i",
+      "\x1b[3g",
+      "\x1b[20h",
+      "\x1bZ",
+      "\x1b(0",
+      "\x1b#8",
+      "\x1b" "c",
+      "\x1b[5;5r",
+      "\x1b]8;;http://example.invalid\x07",
+  };
+  for (const std::string& sequence : sequences) {
+    SCOPED_TRACE(sequence.substr(1));
+    ConsoleDriver driver;
+    CellScreen screen = blank_screen();
+    driver.feed(screen, sequence + "X");
+    CellScreen expected = blank_screen();
+    expected.at(1, 1).code = 'X';
+    EXPECT_EQ(screen.cells, expected.cells);
+    EXPECT_EQ(screen.cursor_row, 1);
+    EXPECT_EQ(screen.cursor_column, 2);
+    EXPECT_EQ(driver.attribute(), 7);
+  }
+}
+
+// Malformed, truncated and overlong sequences end without a crash and leave no raw ESC.
+TEST(ConsoleDriverHostile, MalformedSequences) {
+  struct Case {
+    std::string bytes;
+    std::string first_row;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[" + std::string(5000, '9') + "mX", "X"},
+      {"\x1b[" + std::string(5000, ';') + "mX", "X"},
+      {"\x1b[1;99999999999999999999HX", std::string(79, ' ') + "X"},
+      {"\x1b[12\x18X", "X"},            // CAN abandons a sequence
+      {"\x1b]0;title\x1a" "X", "X"},    // SUB abandons a string
+      {"\x1b[\x1b[1mX", "X"},           // a new ESC starts over
+      {"\x1b[1\xb3X", "\xb3X"},         // a high byte ends the sequence and shows
+      // An overlong sequence is dropped; the text after it shows.
+      {"\x1b[\"" + std::string(1000, 'a') + "X", std::string(80, 'a')},
+      {"\x1b\x1b\x1b[mX", "X"},
+      {"\x1b", ""},
+      {"\x1b[", ""},
+      {"\x1b]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    const CellScreen screen = fed(c.bytes);
+    EXPECT_FALSE(holds_escape(screen));
+    EXPECT_EQ(row_text(screen, 1), c.first_row);
+  }
+}
+
+// A sequence split across feed calls means what it means in one piece.
+TEST(ConsoleDriverHostile, SequencesSplitAcrossFeeds) {
+  const std::string bytes =
+      "A\x1b[1;33;44mB\x1b]0;title\x07" "C\x1b[3;7HD\x1bP data \x1b\\E\x1b[6nF\x1b[2KG\r\n";
+  CellScreen whole = blank_screen();
+  ConsoleDriver whole_driver;
+  whole_driver.feed(whole, bytes);
+  CellScreen pieces = blank_screen();
+  ConsoleDriver piece_driver;
+  for (char c : bytes) piece_driver.feed(pieces, std::string_view(&c, 1));
+  EXPECT_EQ(pieces.cells, whole.cells);
+  EXPECT_EQ(pieces.cursor_row, whole.cursor_row);
+  EXPECT_EQ(pieces.cursor_column, whole.cursor_column);
+  EXPECT_EQ(piece_driver.attribute(), whole_driver.attribute());
+  EXPECT_EQ(row_text(whole, 3), "         G");  // EL 2 took "DEF"
+}
+
+// Random bytes, rich in sequence starters, never crash, never put ESC in a cell, and keep the
+// cursor on the display.
+TEST(ConsoleDriverHostile, RandomBytes) {
+  std::mt19937 random(20240601);
+  const std::string starters = "\x1b[];?\"0123456789mHJKABCDfsupnc\x07\x08\x09\x0a\x0d\x18\\P";
+  for (int round = 0; round < 300; ++round) {
+    CellScreen screen = round % 3 == 0 ? blank_screen(2, 3) : blank_screen();
+    ConsoleDriver driver;
+    for (int chunk = 0; chunk < 8; ++chunk) {
+      std::string bytes;
+      for (int i = 0; i < 300; ++i) {
+        const unsigned pick = random() % 4;
+        bytes += pick == 0 ? static_cast<char>(random() % 256)
+                           : starters[random() % starters.size()];
+      }
+      driver.feed(screen, bytes);
+      ASSERT_FALSE(holds_escape(screen));
+      ASSERT_GE(screen.cursor_row, 1);
+      ASSERT_LE(screen.cursor_row, screen.rows);
+      ASSERT_GE(screen.cursor_column, 1);
+      ASSERT_LE(screen.cursor_column, screen.columns);
+    }
+  }
+}
+
+// A cursor outside the display, or a screen without cells, is handled without harm.
+TEST(ConsoleDriverHostile, OddScreens) {
+  CellScreen screen = blank_screen(3, 4);
+  screen.cursor_column = 5;
+  screen.cursor_row = 9;
+  ConsoleDriver driver;
+  driver.feed(screen, "X");
+  EXPECT_EQ(screen.at(2, 4).code, 'X');  // placed in the last cell, then scrolled up
+
+  CellScreen empty(0, 0);
+  driver.feed(empty, "abc\x1b[2J\r\n\t");
+  EXPECT_TRUE(empty.cells.empty());
+}
+
+// A BEL rings the bell once and writes nothing.
+TEST(ConsoleDriverText, Bell) {
+  ConsoleDriver driver;
+  CellScreen screen = blank_screen();
+  EXPECT_FALSE(driver.take_bell());
+  driver.feed(screen, "a\x07" "b");
+  EXPECT_TRUE(driver.take_bell());
+  EXPECT_FALSE(driver.take_bell());
+  EXPECT_EQ(row_text(screen, 1), "ab");
+}
+
+}  // namespace
+}  // namespace hof

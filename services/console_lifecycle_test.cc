@@ -1,0 +1,146 @@
+// Tests of the console's start-up, the normal end of the run, the put-back of the console state
+// and the fault report's way to the console.
+#include "services/console.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/fake_console_host.h"
+
+namespace hof {
+namespace {
+
+struct SizeCase {
+  std::optional<DisplaySize> told;
+  DisplaySize used;
+};
+
+// The display's size, within 255 x 255 and 25 x 80 when it cannot tell, sets the console up,
+// with a blank model and the cursor hidden at row 1, column 1.
+TEST(StartUp, ConsoleFromTheDisplay) {
+  const SizeCase cases[] = {
+      {DisplaySize{25, 80}, {25, 80}},   {DisplaySize{50, 132}, {50, 132}},
+      {std::nullopt, {25, 80}},          {DisplaySize{300, 400}, {255, 255}},
+      {DisplaySize{1, 80}, {2, 80}},     {DisplaySize{0, 0}, {25, 80}},
+  };
+  for (const SizeCase& c : cases) {
+    FakeConsoleHost rig;
+    rig.display.size_value = c.told;
+    rig.console.start_up();
+    const Console& console = rig.console.console();
+    EXPECT_EQ(console.rows, c.used.rows);
+    EXPECT_EQ(console.columns, c.used.columns);
+    EXPECT_EQ(console.start_mode, c.used);
+    EXPECT_EQ(console.window_top, 1);
+    EXPECT_EQ(console.window_bottom, c.used.rows - 1);
+    EXPECT_EQ(console.text_attribute, 7);
+    EXPECT_EQ(console.start_cursor_shape, CursorShape::terminal_default);
+    EXPECT_EQ(console.cursor_row, 1);
+    EXPECT_EQ(console.cursor_column, 1);
+    const CellScreen& screen = rig.console.screen();
+    EXPECT_EQ(screen.rows, c.used.rows);
+    EXPECT_EQ(screen.columns, c.used.columns);
+    ASSERT_EQ(screen.cells.size(), static_cast<std::size_t>(c.used.rows * c.used.columns));
+    EXPECT_EQ(screen.cells.front(), (Cell{' ', 7}));
+    EXPECT_FALSE(screen.cursor_visible);
+  }
+}
+
+// The system is taken over first, each stream is asked once, and the key handler is in place.
+TEST(StartUp, TakesOverAndAsksTheStreamsOnce) {
+  const bool flags[][2] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const auto& [output_console, input_console] : flags) {
+    FakeConsoleHost rig;
+    rig.streams.output_console = output_console;
+    rig.streams.input_console = input_console;
+    rig.console.start_up();
+    EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
+    EXPECT_EQ(rig.console.console().output_redirected, !output_console);
+    EXPECT_EQ(rig.console.console().input_redirected, !input_console);
+    EXPECT_EQ(rig.streams.output_asks, 1);
+    EXPECT_EQ(rig.streams.input_asks, 1);
+    EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
+    EXPECT_FALSE(rig.console.pause_state().timer_in_place);
+  }
+}
+
+class ConsoleLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { rig.console.start_up(); }
+  FakeConsoleHost rig;
+};
+
+// The end closes every file, leaves the screen as it is with the cursor shown in the terminal's
+// own shape, gives the system back and ends with status 0.
+TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
+  rig.console.clear_screen();
+  rig.console.show_line("NEWHOF.ASC written");
+  rig.channels.open_for_output(2, "newhof.asc");
+  rig.channels.write_line(2, "kept");
+  try {
+    rig.console.end_run();
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.status, 0);
+  }
+  EXPECT_FALSE(rig.channels.is_open(2));
+  const std::vector<std::string>& calls = rig.system.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "give_back");
+  EXPECT_EQ(calls.back(), "exit 0");
+  const CellScreen& shown = rig.display.last_screen;
+  EXPECT_EQ(shown.at(1, 1).code, 'N');
+  EXPECT_TRUE(shown.cursor_visible);
+  EXPECT_EQ(shown.cursor_shape, CursorShape::terminal_default);
+  EXPECT_EQ(shown.cursor_row, 2);
+  EXPECT_EQ(shown.cursor_column, 1);
+  EXPECT_FALSE(rig.console.pause_state().key_handler_in_place);
+}
+
+// On the console the report's bytes pass through the console driver onto the screen.
+TEST_F(ConsoleLifecycle, StandardOutputThroughTheDriver) {
+  rig.console.place_cursor(22, 1);
+  rig.console.write_standard_output("\r\nFile not found\r\n");
+  const CellScreen& shown = rig.display.last_screen;
+  EXPECT_EQ(shown.at(23, 1).code, 'F');
+  EXPECT_EQ(shown.at(23, 14).code, 'd');
+  EXPECT_EQ(rig.console.console().cursor_row, 24);
+  EXPECT_EQ(rig.console.console().cursor_column, 1);
+  EXPECT_TRUE(rig.streams.output.empty());
+}
+
+// Redirected, the report's bytes go to standard output unchanged and the screen stays blank.
+TEST(ConsoleRedirected, StandardOutputUnchanged) {
+  FakeConsoleHost rig;
+  rig.streams.output_console = false;
+  rig.console.start_up();
+  rig.console.write_standard_output("\r\nFile not found\x1b[2J");
+  EXPECT_EQ(rig.streams.output, "\r\nFile not found\x1b[2J");
+  EXPECT_EQ(rig.console.screen().at(2, 1).code, ' ');
+}
+
+// The key prompt waits a short while, throws away keys typed before and during that wait,
+// reads one key and throws away what follows it.
+TEST_F(ConsoleLifecycle, ReportKeyDiscardsReadsDiscards) {
+  rig.keyboard.type_at(0);
+  rig.keyboard.type_at(2);
+  rig.keyboard.type_at(100, 3);
+  rig.keyboard.type_at(100);
+  rig.console.wait_for_report_key();
+  EXPECT_EQ(rig.keyboard.calls(), (std::vector<std::string>{"wait", "discard", "read", "discard"}));
+  EXPECT_EQ(rig.clock.ticks(), 100u);
+  EXPECT_EQ(rig.keyboard.keys_read(), 1);
+  EXPECT_EQ(rig.keyboard.waiting_bytes(), 0u);
+}
+
+// A request to end the run skips the key prompt rather than waiting on it.
+TEST_F(ConsoleLifecycle, ReportKeySkippedOnEndRequest) {
+  rig.system.end_request = true;
+  rig.console.wait_for_report_key();
+  EXPECT_EQ(rig.keyboard.keys_read(), 0);
+}
+
+}  // namespace
+}  // namespace hof

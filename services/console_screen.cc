@@ -1,0 +1,208 @@
+// The console services' screen half: clearing the screen, placing the cursor, and writing the
+// program's screen texts into the cells, or as bytes when standard output is redirected.
+//
+// Screen texts are not interpreted as control sequences: an ESC shows as its glyph. The cursor
+// has a pending wrap (column columns + 1) after a character went into the last column, line
+// ends scroll only the text window, and the last row is never scrolled by them.
+//
+// Limits of the cursor codes, which the program's own texts never hold: 28 (right) stops at
+// the last column, 29 (left) at column 1, 30 (up) at the window's top row, and 31 (down) at the
+// window's bottom row, without scrolling. A tab stops at the right edge.
+//
+// When the cursor stood on the last row at the start, the first operation here that touches
+// the display (clear_screen, place_cursor, or show_line or show_text on the console) scrolls
+// the text window up by one row before anything else; a redirected text leaves it for later.
+#include "services/console.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "host/standard_streams.h"
+
+namespace hof {
+namespace {
+
+constexpr std::size_t kLongText = 256;  // a text this long always starts on a new row
+constexpr int kTabWidth = 8;
+// The count of a redirected row stops here; it only needs to exceed any row's width.
+constexpr int kMaxRedirectedColumn = 1 << 20;
+
+}  // namespace
+
+void ConsoleServices::clear_screen() {
+  settle_pending_scroll();
+  blank_screen();
+  present();
+}
+
+void ConsoleServices::place_cursor(int row, int column, const CallSite& site) {
+  settle_pending_scroll();
+  const bool row_valid =
+      (row >= console_.window_top && row <= console_.window_bottom) || row == console_.rows;
+  if (!row_valid) raise_fault(kIllegalFunctionCall, site);
+  if (column < 1 || column > console_.columns) raise_fault(kIllegalFunctionCall, site);
+  move_cursor(row, column);
+  present();
+}
+
+void ConsoleServices::show_line(std::string_view text) {
+  if (console_.output_redirected) {
+    write_redirected_text(text);
+    host_.streams.write_output("\r\n");
+    console_.redirected_column = 1;
+    return;
+  }
+  settle_pending_scroll();
+  write_screen_text(text);
+  line_end();
+  present();
+}
+
+void ConsoleServices::show_text(std::string_view text) {
+  if (console_.output_redirected) {
+    write_redirected_text(text);
+    return;
+  }
+  settle_pending_scroll();
+  write_screen_text(text);
+  present();
+}
+
+// Column 1 of the next row; on the window's bottom row, or on the last row below the window,
+// the window scrolls up instead and the cursor goes to column 1 of its bottom row.
+void ConsoleServices::line_end() {
+  if (console_.window_bottom < console_.window_top) {
+    move_cursor(console_.cursor_row, 1);  // no window to scroll
+  } else if (console_.cursor_row >= console_.window_bottom) {
+    scroll_window();
+    move_cursor(console_.window_bottom, 1);
+  } else {
+    move_cursor(console_.cursor_row + 1, 1);
+  }
+}
+
+void ConsoleServices::put_character(std::uint8_t code) {
+  if (console_.cursor_column > console_.columns) line_end();
+  screen_.at(console_.cursor_row, console_.cursor_column) = Cell{code, console_.text_attribute};
+  move_cursor(console_.cursor_row, console_.cursor_column + 1);
+}
+
+void ConsoleServices::write_screen_text(std::string_view text) {
+  const long cells_left = static_cast<long>(console_.columns) - console_.cursor_column + 1;
+  if (console_.cursor_column != 1 &&
+      (text.size() >= kLongText || static_cast<long>(text.size()) > cells_left)) {
+    line_end();
+  }
+  for (char c : text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    switch (code) {
+      case 7:
+        host_.display.bell();
+        break;
+      case 9:
+        do {
+          put_character(' ');
+        } while ((console_.cursor_column - 1) % kTabWidth != 0 &&
+                 console_.cursor_column <= console_.columns);
+        break;
+      case 10:
+      case 13:
+        line_end();
+        break;
+      case 11:
+        move_cursor(console_.window_top, 1);
+        break;
+      case 12:
+        blank_screen();
+        break;
+      case 28:
+        if (console_.cursor_column < console_.columns) {
+          move_cursor(console_.cursor_row, console_.cursor_column + 1);
+        }
+        break;
+      case 29:
+        if (console_.cursor_column > 1) {
+          move_cursor(console_.cursor_row, console_.cursor_column - 1);
+        }
+        break;
+      case 30:
+        if (console_.cursor_row > console_.window_top) {
+          move_cursor(console_.cursor_row - 1, console_.cursor_column);
+        }
+        break;
+      case 31:
+        if (console_.cursor_row < console_.window_bottom) {
+          move_cursor(console_.cursor_row + 1, console_.cursor_column);
+        }
+        break;
+      default:
+        put_character(code);
+        break;
+    }
+  }
+}
+
+// The redirected form: the bytes unchanged, but CR LF for every 13 or 10; the fit rule counts
+// the characters written since the last line end in place of the cursor's column.
+void ConsoleServices::write_redirected_text(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  int& column = console_.redirected_column;
+  const long cells_left = static_cast<long>(console_.columns) - column + 1;
+  if (column != 1 && (text.size() >= kLongText || static_cast<long>(text.size()) > cells_left)) {
+    bytes += "\r\n";
+    column = 1;
+  }
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      bytes += "\r\n";
+      column = 1;
+    } else {
+      bytes += c;
+      if (column < kMaxRedirectedColumn) ++column;
+    }
+  }
+  host_.streams.write_output(bytes);
+}
+
+void ConsoleServices::present() {
+  host_.display.present(screen_);
+  if (driver_.take_bell()) host_.display.bell();
+}
+
+// Keeps the model's cursor with the console's; the model's cursor cannot stand behind the last
+// column, so a pending wrap shows in the last column. These services always hide it.
+void ConsoleServices::move_cursor(int row, int column) {
+  console_.cursor_row = row;
+  console_.cursor_column = column;
+  screen_.cursor_row = row;
+  screen_.cursor_column = std::min(column, console_.columns);
+  screen_.cursor_visible = false;
+}
+
+// Rows window_top + 1 .. window_bottom move up one row; the bottom row becomes blank.
+void ConsoleServices::scroll_window() {
+  const int top = console_.window_top;
+  const int bottom = console_.window_bottom;
+  if (bottom < top) return;
+  const auto width = static_cast<std::ptrdiff_t>(console_.columns);
+  const auto first = screen_.cells.begin() + (top - 1) * width;
+  std::copy(first + width, first + (bottom - top + 1) * width, first);
+  std::fill(first + (bottom - top) * width, first + (bottom - top + 1) * width,
+            Cell{' ', console_.text_attribute});
+}
+
+// The window's rows and then the last row blanked, so the whole display; the cursor home.
+void ConsoleServices::blank_screen() {
+  std::fill(screen_.cells.begin(), screen_.cells.end(), Cell{' ', console_.text_attribute});
+  move_cursor(console_.window_top, 1);
+}
+
+void ConsoleServices::settle_pending_scroll() {
+  if (!pending_scroll_) return;
+  pending_scroll_ = false;
+  scroll_window();
+}
+
+}  // namespace hof

@@ -1,0 +1,366 @@
+#include "services/line_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
+
+#include "host/file_system.h"
+#include "services/dos_name.h"
+
+namespace hof {
+
+enum class FileMode { input, output };
+
+struct LineFile {
+  LineFile(FileSystem& file_system, FileHandle open_handle, int channel_number, FileMode file_mode,
+           std::string dos_path)
+      : files(file_system),
+        handle(open_handle),
+        channel(channel_number),
+        mode(file_mode),
+        path(std::move(dos_path)) {}
+
+  // A file released on any other road than a close (a fault, the end of the table) is closed
+  // in the system without a word.
+  ~LineFile() {
+    if (open_in_system) files.close(handle);
+  }
+
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  FileRefusal close_in_system() {
+    open_in_system = false;
+    return files.close(handle);
+  }
+
+  FileSystem& files;
+  FileHandle handle;
+  bool open_in_system = true;
+  int channel;
+  FileMode mode;
+  std::string path;  // the DOS path: two channels hold the same file when these are equal
+  std::array<char, kBufferSize> buffer{};
+  std::size_t fill = 0;
+  std::size_t position = 0;  // input only
+  bool data_remains = true;  // input only
+  bool empty_pending = true;  // output only
+};
+
+namespace {
+
+constexpr int kEndOfData = -1;
+constexpr unsigned char kCr = 13;
+constexpr unsigned char kLf = 10;
+constexpr unsigned char kNul = 0;
+constexpr unsigned char kCtrlZ = 26;
+
+bool in_range(int channel) { return channel >= 1 && channel <= kMaxChannel; }
+
+// A refusal while reading, writing, cutting or closing a file that is open.
+int transfer_fault(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::locked:
+      return kPermissionDenied;
+    case FileRefusal::device_error:
+      return kDeviceIoError;
+    case FileRefusal::no_room:
+      return kDiskFull;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+int input_open_fault(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::path_not_found:
+      return kPathNotFound;
+    case FileRefusal::no_free_handle:
+      return kTooManyFiles;
+    case FileRefusal::locked:
+      return kPermissionDenied;
+    case FileRefusal::access_denied:
+      return kPathFileAccessError;
+    case FileRefusal::device_error:
+      return kDeviceIoError;
+    default:
+      return kFileNotFound;
+  }
+}
+
+int output_open_fault(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::not_found:
+      return kFileNotFound;
+    case FileRefusal::path_not_found:
+      return kPathNotFound;
+    case FileRefusal::locked:
+      return kPermissionDenied;
+    case FileRefusal::access_denied:
+      return kPathFileAccessError;
+    case FileRefusal::device_error:
+      return kDeviceIoError;
+    default:
+      return kTooManyFiles;
+  }
+}
+
+int creation_fault(FileRefusal refusal) {
+  switch (refusal) {
+    case FileRefusal::not_found:
+    case FileRefusal::path_not_found:
+      return kPathNotFound;
+    case FileRefusal::locked:
+      return kPermissionDenied;
+    case FileRefusal::access_denied:
+      return kPathFileAccessError;
+    case FileRefusal::device_error:
+      return kDeviceIoError;
+    default:  // no free handle, no room in the directory, or a reason that cannot be told
+      return kTooManyFiles;
+  }
+}
+
+// Bytes that a line takes as they are, with no rule of their own.
+constexpr std::array<bool, 256> kOrdinary = [] {
+  std::array<bool, 256> ordinary{};
+  ordinary.fill(true);
+  for (const unsigned char special : {kCr, kLf, kNul, kCtrlZ}) ordinary[special] = false;
+  return ordinary;
+}();
+
+// The next byte of an input file, or kEndOfData at its physical end or its first Ctrl-Z.
+int fetch(LineFile& file, const CallSite& site) {
+  if (!file.data_remains) return kEndOfData;
+  if (file.position == file.fill) {
+    const Transfer read = file.files.read(file.handle, file.buffer);
+    if (read.refusal != FileRefusal::none) raise_fault(transfer_fault(read.refusal), site);
+    if (read.count == 0) {
+      file.data_remains = false;
+      return kEndOfData;
+    }
+    file.fill = read.count;
+    file.position = 0;
+  }
+  const auto byte = static_cast<unsigned char>(file.buffer[file.position++]);
+  if (byte == kCtrlZ) {
+    --file.position;
+    file.data_remains = false;
+    return kEndOfData;
+  }
+  return byte;
+}
+
+void put_back(LineFile& file) { --file.position; }
+
+void store(std::string& line, const char* bytes, std::size_t count, const CallSite& site) {
+  if (line.size() + count > kMaxLineLength) raise_fault(kIllegalFunctionCall, site);
+  line.append(bytes, count);
+}
+
+// Takes the ordinary bytes that stand next in the buffer into the line in one piece, so that
+// a line costs a few appends rather than one per byte. Returns how many it took.
+std::size_t store_ordinary_run(LineFile& file, std::string& line, const CallSite& site) {
+  const std::size_t start = file.position;
+  std::size_t end = start;
+  while (end < file.fill && kOrdinary[static_cast<unsigned char>(file.buffer[end])]) ++end;
+  store(line, file.buffer.data() + start, end - start, site);
+  file.position = end;
+  return end - start;
+}
+
+std::string collect_line(LineFile& file, int byte, const CallSite& site) {
+  std::string line;
+  bool after_lf = false;  // the byte fetched directly before, within this line, was an LF
+  for (;;) {
+    if (byte == kCr && !after_lf) {
+      const int next = fetch(file, site);
+      if (next != kEndOfData && next != kLf) put_back(file);
+      return line;
+    }
+    if (byte == kNul) {
+      after_lf = false;
+    } else {
+      const char stored = static_cast<char>(byte);
+      store(line, &stored, 1, site);
+      after_lf = byte == kLf;
+    }
+    if (store_ordinary_run(file, line, site) > 0) after_lf = false;
+    byte = fetch(file, site);
+    if (byte == kEndOfData) return line;
+  }
+}
+
+// A write that stored fewer bytes than asked is a full disk: the file is closed and released at
+// once, with the bytes still waiting, and the channel is free.
+void check_stored(std::unique_ptr<LineFile>& slot, const Transfer& written, std::size_t asked,
+                  const CallSite& site) {
+  if (written.refusal == FileRefusal::none && written.count == asked) return;
+  if (written.refusal == FileRefusal::none || written.refusal == FileRefusal::no_room) {
+    slot.reset();
+    raise_fault(kDiskFull, site);
+  }
+  raise_fault(transfer_fault(written.refusal), site);
+}
+
+// Cuts the file at its first write-out, then writes what waits in the buffer.
+void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
+  LineFile& file = *slot;
+  if (file.empty_pending) {
+    file.empty_pending = false;
+    const FileRefusal cut = file.files.cut_to_empty(file.handle);
+    if (cut != FileRefusal::none) raise_fault(transfer_fault(cut), site);
+  }
+  if (file.fill == 0) return;
+  const std::size_t asked = file.fill;
+  file.fill = 0;
+  const Transfer written =
+      file.files.write(file.handle, std::span<const char>(file.buffer.data(), asked));
+  check_stored(slot, written, asked, site);
+}
+
+void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, const CallSite& site) {
+  while (!bytes.empty()) {
+    LineFile& file = *slot;
+    if (file.fill == kBufferSize) {
+      write_out(slot, site);
+      if (bytes.size() >= kBufferSize) {
+        const Transfer written = file.files.write(file.handle, bytes);
+        check_stored(slot, written, bytes.size(), site);
+        return;
+      }
+    }
+    const std::size_t count = std::min(kBufferSize - file.fill, bytes.size());
+    std::memcpy(file.buffer.data() + file.fill, bytes.data(), count);
+    file.fill += count;
+    bytes.remove_prefix(count);
+  }
+}
+
+// Closes a handle that has no LineFile yet, unless the open went through.
+struct HandleGuard {
+  FileSystem& files;
+  FileHandle handle;
+  bool kept = false;
+  ~HandleGuard() {
+    if (!kept) files.close(handle);
+  }
+};
+
+FileHandle open_input_handle(FileSystem& files, const std::string& path, const CallSite& site) {
+  const OpenedFile opened = files.open_for_reading(path);
+  if (opened.refusal != FileRefusal::none) raise_fault(input_open_fault(opened.refusal), site);
+  return opened.handle;
+}
+
+// A missing file is made first; "exists" then means that something took the name meanwhile,
+// which the second opening tells about.
+FileHandle open_output_handle(FileSystem& files, const std::string& path, const CallSite& site) {
+  OpenedFile opened = files.open_for_writing(path);
+  if (opened.refusal == FileRefusal::not_found) {
+    const FileRefusal created = files.create(path);
+    if (created != FileRefusal::none && created != FileRefusal::exists) {
+      raise_fault(creation_fault(created), site);
+    }
+    opened = files.open_for_writing(path);
+  }
+  if (opened.refusal != FileRefusal::none) raise_fault(output_open_fault(opened.refusal), site);
+  return opened.handle;
+}
+
+void open_channel(FileSystem& files, std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels,
+                  int channel, std::string_view name, FileMode mode, const CallSite& site) {
+  if (channel < 0 || channel > kMaxChannel) raise_fault(kBadFileNameOrNumber, site);
+  DosPath path = make_dos_path(name, site);
+  if (channel == 0) raise_fault(kBadFileNameOrNumber, site);
+  if (channels[static_cast<std::size_t>(channel)]) raise_fault(kFileAlreadyOpen, site);
+  for (const auto& other : channels) {
+    if (other && other->path == path.full &&
+        (mode == FileMode::output || other->mode == FileMode::output)) {
+      raise_fault(kFileAlreadyOpen, site);
+    }
+  }
+  const HostFile host = locate_host_file(files, path);
+  if (host.match == HostMatch::directory_missing) raise_fault(kPathNotFound, site);
+  HandleGuard guard{files, mode == FileMode::input ? open_input_handle(files, host.path, site)
+                                                   : open_output_handle(files, host.path, site)};
+  try {
+    channels[static_cast<std::size_t>(channel)] =
+        std::make_unique<LineFile>(files, guard.handle, channel, mode, std::move(path.full));
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfMemory, site);
+  }
+  guard.kept = true;
+}
+
+}  // namespace
+
+ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
+
+ChannelTable::~ChannelTable() = default;
+
+void ChannelTable::open_for_input(int channel, std::string_view name, const CallSite& site) {
+  try {
+    open_channel(files_, channels_, channel, name, FileMode::input, site);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfMemory, site);
+  }
+}
+
+void ChannelTable::open_for_output(int channel, std::string_view name, const CallSite& site) {
+  try {
+    open_channel(files_, channels_, channel, name, FileMode::output, site);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfMemory, site);
+  }
+}
+
+std::string ChannelTable::read_line(int channel, const CallSite& site) {
+  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, site);
+  LineFile& file = *channels_[static_cast<std::size_t>(channel)];
+  if (file.mode != FileMode::input) raise_fault(kInputPastEndOfFile, site);
+  const int first = fetch(file, site);
+  if (first == kEndOfData) raise_fault(kInputPastEndOfFile, site);
+  try {
+    return collect_line(file, first, site);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfStringSpace, site);
+  }
+}
+
+bool ChannelTable::at_end(int channel, const CallSite& site) {
+  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, site);
+  LineFile& file = *channels_[static_cast<std::size_t>(channel)];
+  if (file.mode != FileMode::input) raise_fault(kBadFileMode, site);
+  if (fetch(file, site) == kEndOfData) return true;
+  put_back(file);
+  return false;
+}
+
+void ChannelTable::write_line(int channel, std::string_view text, const CallSite& site) {
+  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, site);
+  auto& slot = channels_[static_cast<std::size_t>(channel)];
+  if (slot->mode != FileMode::output) raise_fault(kBadFileMode, site);
+  put_bytes(slot, text, site);
+  put_bytes(slot, "\r\n", site);
+}
+
+void ChannelTable::close_channel(int channel, const CallSite& site) {
+  if (!is_open(channel)) return;
+  // The channel is free from here on, whatever the close runs into.
+  std::unique_ptr<LineFile> file = std::move(channels_[static_cast<std::size_t>(channel)]);
+  if (file->mode == FileMode::output) write_out(file, site);
+  const FileRefusal closed = file->close_in_system();
+  if (closed != FileRefusal::none) raise_fault(transfer_fault(closed), site);
+}
+
+void ChannelTable::close_all(const CallSite& site) {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) close_channel(channel, site);
+}
+
+bool ChannelTable::is_open(int channel) const {
+  return in_range(channel) && channels_[static_cast<std::size_t>(channel)] != nullptr;
+}
+
+}  // namespace hof

@@ -1,0 +1,195 @@
+#include "tests/e2e/hof_run.h"
+
+#include <algorithm>
+#include <array>
+#include <regex>
+#include <vector>
+
+#include "tests/e2e/terminal_bytes.h"
+
+namespace hof::e2e {
+namespace {
+
+// The operator needs a moment to read a prompt; so does the program to begin its pause.
+constexpr milliseconds kSettle{200};
+constexpr milliseconds kKeyRepeat{300};
+constexpr int kSupportRow = 16;
+
+// The rows of the information screen, row 16 aside: its telephone number is the program's own.
+constexpr std::array<std::string_view, 17> kInformationScreen = {
+    "           CORRECT  ORVANTE  DOOR  HALL of FAME  MIS-ALIGMNMENT",
+    "           ====================================================",
+    "",
+    "     There have been reports of the ZUZAVU.VUZ and ORVHOF.ANS files ",
+    "     not being displayed correctly. By running this program you will",
+    "     create two(2) new replacement files,  NEWHOF.ASC and NEWHOF.ANS",
+    "     The program reads the ZUZAVU.VUZ & ORVHOFF.ANS files and create",
+    "     replacement files.  If you are satisfied with the output files,",
+    "     then delete the ORVHOF files  and replace  them with the NEWHOF",
+    "     files (but be sure to rename them to ZUZAVU.VUZ and ORVHOF.ANS).",
+    "",
+    "     You only need to run this program IF the Bulletins and/or the",
+    "     HOF displays from within the Game Doors look out of alignment.",
+    "",
+    "     If you have any questions or problems, please call me voice at",
+    "",  // the support line: kSupportLine
+    "",
+};
+// Five blanks, a number of twelve characters, and the hours, ending with a blank.
+const std::regex kSupportLine("     [^ ].{11} \\(9am-9:30pm EST\\) any day! ");
+
+std::string trim_right(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+std::optional<GoldenCase> golden_in(const std::filesystem::path& folder) {
+  auto bulletin = read_file(folder / "ZUZAVU.VUZ");
+  auto plain = read_file(folder / "NEWHOF.ASC");
+  auto colour = read_file(folder / "NEWHOF.ANS");
+  if (!bulletin || !plain || !colour) return std::nullopt;
+  return GoldenCase{folder.string(), *bulletin, *plain, *colour};
+}
+
+}  // namespace
+
+std::optional<GoldenCase> find_golden_case() {
+  if (auto example = golden_in(HOF_EXAMPLES)) return example;
+  const auto example_bulletin = read_file(std::filesystem::path(HOF_EXAMPLES) / "ZUZAVU.VUZ");
+  std::vector<GoldenCase> fixtures;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(HOF_FIXTURES, error)) {
+    if (auto fixture = golden_in(entry.path())) fixtures.push_back(*fixture);
+  }
+  std::sort(fixtures.begin(), fixtures.end(),
+            [](const GoldenCase& a, const GoldenCase& b) { return a.folder < b.folder; });
+  for (const auto& fixture : fixtures) {
+    if (example_bulletin && fixture.bulletin == *example_bulletin) return fixture;
+  }
+  if (!fixtures.empty()) return fixtures.front();
+  return std::nullopt;
+}
+
+::testing::AssertionResult take_information_screen(std::string& output) {
+  std::size_t at = 0;
+  for (std::size_t row = 1; row <= kInformationScreen.size(); ++row) {
+    const std::size_t end = output.find("\r\n", at);
+    if (end == std::string::npos) {
+      return ::testing::AssertionFailure() << "information screen cut off before row " << row
+                                           << ": \"" << visible(output) << "\"";
+    }
+    const std::string line = output.substr(at, end - at);
+    const bool fits = row == kSupportRow ? std::regex_match(line, kSupportLine)
+                                         : line == kInformationScreen[row - 1];
+    if (!fits) {
+      return ::testing::AssertionFailure()
+             << "information screen row " << row << " is \"" << visible(line) << "\"";
+    }
+    at = end + 2;
+  }
+  const std::string prompt = std::string(kFirstPrompt) + "\r\n";
+  if (output.compare(at, prompt.size(), prompt) != 0) {
+    return ::testing::AssertionFailure() << "no first prompt after the information screen: \""
+                                         << visible(output.substr(at, 60)) << "\"";
+  }
+  output.erase(0, at + prompt.size());
+  return ::testing::AssertionSuccess();
+}
+
+std::string fault_line_pattern(std::string_view fault_text) {
+  return std::string(fault_text) + " in module PELDRA   at address ([0-9A-F]{4}:[0-9A-F]{4})";
+}
+
+PtyOptions HofRunTest::run_options() const {
+  PtyOptions options;
+  options.argv = {HOFREPAIR_PATH};
+  options.working_directory = folder_.path().string();
+  options.environment = plain_environment();
+  return options;
+}
+
+PtySession& HofRunTest::start(const PtyOptions& options) {
+  session_ = std::make_unique<PtySession>(options);
+  return *session_;
+}
+
+void HofRunTest::put_bulletin(std::string_view bytes) const {
+  write_file(folder_.path() / "ZUZAVU.VUZ", bytes);
+}
+
+const GoldenCase& HofRunTest::put_golden_bulletin() {
+  golden_ = find_golden_case();
+  if (!golden_) {
+    ADD_FAILURE() << "no golden bulletin: neither " << HOF_EXAMPLES << " nor a folder of "
+                  << HOF_FIXTURES << " holds ZUZAVU.VUZ with NEWHOF.ASC and NEWHOF.ANS";
+    golden_ = GoldenCase{};
+  }
+  put_bulletin(golden_->bulletin);
+  return *golden_;
+}
+
+std::string HofRunTest::folder_listing() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const auto& name : names) listing += (listing.empty() ? "" : " ") + name;
+  return listing;
+}
+
+::testing::AssertionResult HofRunTest::information_screen_shown() {
+  auto& screen = session();
+  if (!screen.wait_until([&] { return screen.screen_row(22) == kFirstPrompt; })) {
+    return ::testing::AssertionFailure() << "no first prompt on row 22\n" << screen.screen_dump();
+  }
+  for (int row = 1; row <= static_cast<int>(kInformationScreen.size()); ++row) {
+    const std::string shown = screen.screen_row(row);
+    const bool fits = row == kSupportRow
+                          ? std::regex_match(shown + " ", kSupportLine)
+                          : shown == trim_right(kInformationScreen[row - 1]);
+    if (!fits) {
+      return ::testing::AssertionFailure()
+             << "information screen row " << row << " differs\n" << screen.screen_dump();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+void HofRunTest::press_at_pause(std::string_view key) {
+  session().pump_for(kSettle);
+  session().send_keys(key);
+}
+
+bool HofRunTest::output_shows(std::string_view text) {
+  return session().wait_until([&] { return output().find(text) != std::string::npos; });
+}
+
+int HofRunTest::wait_for_fault_line(std::string_view fault_text) {
+  return session().wait_for_row_matching(fault_line_pattern(fault_text));
+}
+
+int HofRunTest::answer_key_prompt() {
+  auto& screen = session();
+  if (!screen.wait_for_text(kKeyPrompt)) {
+    ADD_FAILURE() << "no key prompt\n" << screen.screen_dump();
+    return screen.wait_for_exit(milliseconds(0));
+  }
+  // Keys typed during the prompt's short pause are thrown away: type until one is taken.
+  for (int tries = 0; tries < 30 && !screen.has_exited(); ++tries) {
+    screen.send_keys(" ");
+    screen.wait_until([&] { return screen.has_exited(); }, kKeyRepeat);
+  }
+  return screen.wait_for_exit(milliseconds(0));
+}
+
+void HofRunTest::expect_terminal_left_clean() {
+  auto& screen = session();
+  EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
+      << "before: " << describe_terminal_settings(screen.settings_at_start())
+      << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
+  EXPECT_EQ(foreign_sequences(screen.raw_output()), std::vector<std::string>{});
+}
+
+}  // namespace hof::e2e

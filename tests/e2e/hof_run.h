@@ -1,0 +1,84 @@
+// The plumbing of the end-to-end runs of hofrepair: a working folder per test, the program
+// started in a terminal there, the screens and prompts that the run shows, and the steps an
+// operator takes (a key at a pause, a key at the fault report's prompt).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/temp_dir.h"
+
+namespace hof::e2e {
+
+inline constexpr std::string_view kFirstPrompt = "Press ENTER to continue";
+inline constexpr std::string_view kSecondPrompt = "Press ENTER to Continue....";
+inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+inline constexpr int kFaultStatus = 255;
+
+// A bulletin with the two new files that a run on it must write, byte for byte.
+struct GoldenCase {
+  std::string folder;
+  std::string bulletin;
+  std::string plain;   // NEWHOF.ASC
+  std::string colour;  // NEWHOF.ANS
+};
+
+// The example bulletin with its expected files: from the examples when they are there, else the
+// fixture whose bulletin is the example's, else any complete fixture.
+std::optional<GoldenCase> find_golden_case();
+
+// The information screen, ended by the first prompt, as a redirected standard output receives
+// it. Checks that `output` begins with it and takes it off.
+::testing::AssertionResult take_information_screen(std::string& output);
+
+// The address of a fault report line "TEXT in module PELDRA   at address XXXX:XXXX".
+std::string fault_line_pattern(std::string_view fault_text);
+
+// A run of hofrepair in a folder of its own, on a 25 x 80 terminal.
+class HofRunTest : public ::testing::Test {
+ protected:
+  // The options of a plain run in the working folder; a test adjusts them before start().
+  PtyOptions run_options() const;
+  PtySession& start(const PtyOptions& options);
+  PtySession& start() { return start(run_options()); }
+
+  void put_bulletin(std::string_view bytes) const;
+  // The golden case's bulletin in the working folder; fails the test when there is none.
+  const GoldenCase& put_golden_bulletin();
+  // Where a redirected standard output goes: outside the working folder.
+  std::string output_file() const { return outside_.file("stdout.txt"); }
+  std::string output() const { return read_file(output_file()).value_or(""); }
+  std::filesystem::path in_folder(std::string_view name) const { return folder_.path() / name; }
+  // The names in the working folder, sorted, joined by blanks.
+  std::string folder_listing() const;
+
+  // Waits for the information screen and checks its rows.
+  ::testing::AssertionResult information_screen_shown();
+  // Types a key at a pause, a moment after its prompt appeared: only a key typed during the pause
+  // ends it.
+  void press_at_pause(std::string_view key);
+  // Waits until redirected standard output holds the text.
+  bool output_shows(std::string_view text);
+  // Waits for the fault report line on the screen; gives its row (0 when it did not appear).
+  int wait_for_fault_line(std::string_view fault_text);
+  // Waits for the key prompt and types keys until the run ends; gives the exit status.
+  int answer_key_prompt();
+
+  // The terminal settings are those from before the run, and the terminal received nothing but
+  // what a cell renderer sends.
+  void expect_terminal_left_clean();
+
+  PtySession& session() { return *session_; }
+
+  TempDir folder_;
+  TempDir outside_;
+  std::unique_ptr<PtySession> session_;
+  std::optional<GoldenCase> golden_;
+};
+
+}  // namespace hof::e2e

@@ -1,0 +1,132 @@
+#include "tests/e2e/terminal_bytes.h"
+
+#include <cstdio>
+
+namespace hof::e2e {
+namespace {
+
+constexpr char kEsc = 27;
+
+bool is_allowed_control(unsigned char byte) {
+  return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
+}
+
+// A control sequence "ESC [ params intermediates final", split into its parts.
+struct ControlSequence {
+  std::string_view params;
+  std::string_view intermediates;
+  char final = 0;
+};
+
+bool is_allowed_csi(const ControlSequence& sequence) {
+  const std::string_view params = sequence.params;
+  const bool is_private = !params.empty() && (params[0] == '<' || params[0] == '=' ||
+                                              params[0] == '>' || params[0] == '?');
+  if (sequence.final == 'q') return !is_private && sequence.intermediates == " ";
+  if (!sequence.intermediates.empty()) return false;
+  if (sequence.final == 'h' || sequence.final == 'l') return params == "?25" || params == "?7";
+  if (is_private) return false;
+  return std::string_view("HfABCDEFGdJKXm").find(sequence.final) != std::string_view::npos;
+}
+
+// The length of a well-formed UTF-8 sequence starting at `at` that is not a C1 control, or 0.
+std::size_t utf8_length(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                       : lead >= 0xE0                 ? 3
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                      : 0;
+  if (lead > 0xF4) length = 0;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  if (lead == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0) return 0;  // C1
+  return length;
+}
+
+}  // namespace
+
+std::string visible(std::string_view bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == kEsc) {
+      shown += "\\e";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (byte < 32 || byte > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> foreign_sequences(std::string_view bytes) {
+  std::vector<std::string> found;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == kEsc) {
+      if (at + 1 >= bytes.size()) {
+        found.push_back("\\e (cut off at the end)");
+        break;
+      }
+      const char kind = bytes[at + 1];
+      if (kind == '7' || kind == '8') {
+        at += 2;
+        continue;
+      }
+      if (kind != '[') {
+        // OSC, DCS and the like: show up to their end or a screenful of bytes.
+        std::size_t end = at + 2;
+        while (end < bytes.size() && end < at + 40 && bytes[end] != 7 && bytes[end] != kEsc) ++end;
+        found.push_back(visible(bytes.substr(at, end - at)));
+        at = end;
+        continue;
+      }
+      std::size_t end = at + 2;
+      ControlSequence sequence;
+      const std::size_t params_start = end;
+      while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
+      sequence.params = bytes.substr(params_start, end - params_start);
+      const std::size_t intermediates_start = end;
+      while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
+      sequence.intermediates = bytes.substr(intermediates_start, end - intermediates_start);
+      if (end >= bytes.size() || bytes[end] < 0x40 || bytes[end] > 0x7E) {
+        found.push_back(visible(bytes.substr(at, end - at)) + " (malformed or cut off)");
+        at = end;
+        continue;
+      }
+      sequence.final = bytes[end];
+      if (!is_allowed_csi(sequence)) found.push_back(visible(bytes.substr(at, end + 1 - at)));
+      at = end + 1;
+      continue;
+    }
+    if (byte < 32 || byte == 127) {
+      if (!is_allowed_control(byte)) found.push_back(visible(bytes.substr(at, 1)));
+      ++at;
+      continue;
+    }
+    if (byte < 128) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_length(bytes, at);
+    if (length == 0) {
+      found.push_back(visible(bytes.substr(at, 1)) + " (not UTF-8, or a C1 control)");
+      ++at;
+    } else {
+      at += length;
+    }
+  }
+  return found;
+}
+
+}  // namespace hof::e2e

@@ -1,0 +1,98 @@
+// hofcmd: the small command interpreter that stands in for the system's own beside hofrepair.
+//
+// It takes the argument line as its arguments ("/C", then the command's words) and knows one
+// command, "type FILE", which finds FILE by the program's name rules, as the line files find a
+// file to read (without regard to ASCII case), and copies its bytes unchanged to standard
+// output. Exit status 0 after a type, 1 otherwise.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/file_system.h"
+#include "services/dos_name.h"
+
+namespace {
+
+constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kFileNotFound = "File not found - ";
+constexpr std::string_view kLineEnd = "\r\n";
+
+void report(std::string_view text, std::string_view name = {}) {
+  std::string message(text);
+  message += name;
+  message += kLineEnd;
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool same_without_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The words of the command line, split at blanks, whether they came as one argument or many.
+std::vector<std::string> words_of(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view text(argv[i]);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t blank = std::min(text.find(' ', start), text.size());
+      if (blank > start) words.emplace_back(text.substr(start, blank - start));
+      start = blank + 1;
+    }
+  }
+  return words;
+}
+
+enum class Copy { done, unreadable, output_failed };
+
+// Copies the file's bytes to standard output.
+Copy copy_to_output(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return Copy::unreadable;
+  char buffer[8192];
+  Copy result = Copy::done;
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got > 0 && std::fwrite(buffer, 1, got, stdout) != got) {
+      result = Copy::output_failed;
+      break;
+    }
+    if (got < sizeof buffer) {
+      if (std::ferror(file) != 0) result = Copy::unreadable;
+      break;
+    }
+  }
+  std::fclose(file);
+  if (std::fflush(stdout) != 0 && result == Copy::done) result = Copy::output_failed;
+  return result;
+}
+
+int type_file(const std::string& name) {
+  const std::unique_ptr<hof::FileSystem> files = hof::make_posix_file_system();
+  const std::optional<std::string> path = hof::find_host_file(*files, name);
+  const Copy result = path ? copy_to_output(*path) : Copy::unreadable;
+  if (result == Copy::unreadable) report(kFileNotFound, name);
+  return result == Copy::done ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that went away ends the copy with a failed write, not with a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> words = words_of(argc, argv);
+  if (words.size() == 3 && same_without_case(words[0], "/C") &&
+      same_without_case(words[1], "type")) {
+    return type_file(words[2]);
+  }
+  report(kBadCommand);
+  return 1;
+}

@@ -1,0 +1,144 @@
+// Tests of the hofcmd interpreter, run as the real program in a scratch folder: its "type"
+// command copies a file's bytes unchanged, finds the file without regard to case, and answers
+// everything else with an interpreter's message and exit status 1.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Hofcmd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("hofcmd_test_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  // Runs hofcmd in the scratch folder with the arguments; its output and errors go to files.
+  Outcome run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> strings{HOFCMD_PATH};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : strings) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const fs::path out = folder_ / ".out";
+    const fs::path err = folder_ / ".err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    Outcome outcome;
+    if (posix_spawn(&pid, HOFCMD_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.output = read_file(out);
+    outcome.errors = read_file(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+  fs::path folder_;
+  fs::path previous_;
+};
+
+// Every byte of the file reaches standard output unchanged: escapes, NUL, Ctrl-Z, CR LF, 8-bit.
+TEST_F(Hofcmd, TypeCopiesBytesUnchanged) {
+  std::string bytes("\x1b[2J\x1b[1;33mHALL OF FAME\r\n\0\x1a\xb0\xdb tail", 32);
+  bytes += std::string(70000, 'x');
+  write_file("NEWHOF.ANS", bytes);
+  const Outcome outcome = run({"/C", "type", "newhof.ans"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, bytes);
+  EXPECT_EQ(outcome.errors, "");
+}
+
+// The file, the switch and the command word are all found without regard to case, and the
+// command may come as one argument.
+TEST_F(Hofcmd, FindsWithoutRegardToCase) {
+  write_file("newhof.asc", "plain\r\n");
+  const std::vector<std::vector<std::string>> forms = {
+      {"/C", "type", "NEWHOF.ASC"},
+      {"/c", "TYPE", "NewHof.Asc"},
+      {"/C type newhof.asc"},
+  };
+  for (const auto& form : forms) {
+    const Outcome outcome = run(form);
+    EXPECT_EQ(outcome.status, 0) << form.back();
+    EXPECT_EQ(outcome.output, "plain\r\n");
+  }
+}
+
+// A missing file, or a folder in its place, is reported as the interpreter does.
+TEST_F(Hofcmd, MissingFileIsReported) {
+  fs::create_directory("folder");
+  for (const std::string name : {"missing.asc", "folder"}) {
+    const Outcome outcome = run({"/C", "type", name});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "File not found - " + name + "\r\n");
+  }
+}
+
+// Anything but "/C type FILE" is a bad command, never a crash.
+TEST_F(Hofcmd, OtherCommandsAreBad) {
+  write_file("NEWHOF.ASC", "plain\r\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {},
+      {"/C"},
+      {"/C", "dir"},
+      {"/C", "type"},
+      {"/K", "type", "newhof.asc"},
+      {"type", "newhof.asc"},
+      {"/C", "type", "newhof.asc", "other"},
+      {"/C", "del", "newhof.asc"},
+  };
+  for (const auto& command : commands) {
+    const Outcome outcome = run(command);
+    EXPECT_EQ(outcome.status, 1) << command.size();
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "Bad command or file name\r\n");
+  }
+  EXPECT_TRUE(fs::exists("NEWHOF.ASC"));
+}
+
+}  // namespace
