@@ -30,7 +30,7 @@ class PosixKeyboard final : public Keyboard {
   PosixKeyboard& operator=(const PosixKeyboard&) = delete;
 
   std::size_t waiting_bytes() override {
-    if (terminal_ < 0) return 0;
+    if (terminal_ < 0 || hung_up_) return 0;
     int count = 0;
     if (ioctl(terminal_, FIONREAD, &count) != 0 || count < 0) return 0;
     return static_cast<std::size_t>(count);
@@ -39,7 +39,7 @@ class PosixKeyboard final : public Keyboard {
   void wait_for_input(std::chrono::milliseconds limit) override {
     // A queue that already holds keys polls readable at once; then only the limit, or an end
     // request, ends the wait, and the caller sees new keys by the queue's length.
-    const bool watch_terminal = terminal_ >= 0 && waiting_bytes() == 0;
+    const bool watch_terminal = terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0;
     wait(watch_terminal, static_cast<int>(limit.count()));
   }
 
@@ -48,7 +48,7 @@ class PosixKeyboard final : public Keyboard {
   }
 
   void read_key() override {
-    if (terminal_ < 0) return;
+    if (terminal_ < 0 || hung_up_) return;
     unsigned char byte = 0;
     if (!wait(true, -1) || !read_byte(byte)) return;
     if (byte != kEscape) return;
@@ -79,7 +79,11 @@ class PosixKeyboard final : public Keyboard {
       ready = poll(fds, count, limit_ms);
     } while (ready < 0 && errno == EINTR && !end_signal::requested());
     if (ready <= 0 || terminal_slot < 0 || end_signal::requested()) return false;
-    return (fds[terminal_slot].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    const short events = fds[terminal_slot].revents;
+    if ((events & POLLIN) != 0) return true;
+    // A terminal that hung up would poll ready for ever: from now on there is no keyboard.
+    if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+    return false;
   }
 
   bool read_byte(unsigned char& byte) {
@@ -87,10 +91,12 @@ class PosixKeyboard final : public Keyboard {
     do {
       got = read(terminal_, &byte, 1);
     } while (got < 0 && errno == EINTR && !end_signal::requested());
+    if (got == 0) hung_up_ = true;
     return got == 1;
   }
 
   int terminal_ = -1;
+  bool hung_up_ = false;
 };
 
 }  // namespace

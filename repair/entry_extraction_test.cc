@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,12 @@
 #include "services/run_error.h"
 
 namespace hof {
+
+// Shows an entry's fields when a comparison fails.
+void PrintTo(const HofEntry& entry, std::ostream* out) {
+  *out << "{\"" << entry.date << "\", \"" << entry.name << "\", \"" << entry.score << "\"}";
+}
+
 namespace {
 
 // The fault number that the call raises, or 0 when it returns.
@@ -50,7 +57,7 @@ TEST(EntryExtractionTest, SplitsEntryLinesByPosition) {
       {"12/25  Name....\t42", {"12/25", "Name", " \t42"}},
       // Dates and names are taken as they stand, whatever their characters.
       {"1/2    Ann...7", {"1/2  ", "Ann", " 7"}},
-      {"12/25  A\x01\xb0" "B...5", {"12/25", "A\x01\xb0" "B", " 5"}},
+      {"12/25  A\x01\xb0Z...5", {"12/25", "A\x01\xb0Z", " 5"}},
       {"xx/yyzzNoGap..-3", {"xx/yy", "NoGap", " -3"}},
   };
   for (const auto& c : cases) {
@@ -152,7 +159,7 @@ TEST(EntryExtractionTest, KeepsFiftyEntriesAndFaultsOnTheFiftyFirst) {
 // A malformed entry line ends the run with fault 5 after count has been increased for it.
 TEST(EntryExtractionTest, MalformedLineFaultsAfterCounting) {
   const ReadResult result = read_bulletin("T\r\nS\r\n" + entry_line(1) + entry_line(2) +
-                                          "12/03 Broken..5\r\n" + entry_line(4));
+                                          "12/03..Broken 5\r\n" + entry_line(4));
   EXPECT_EQ(result.fault, kIllegalFunctionCall);
   EXPECT_EQ(result.table.count, 3);
   EXPECT_EQ(result.table.entry(2), (HofEntry{"12/02", "Player 02", " 02"}));

@@ -6,8 +6,8 @@
 
 namespace hof {
 
-void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
-                   int colour_channel, std::string_view esc_prefix) {
+void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel, int colour_channel,
+                   std::string_view esc_prefix) {
   const int entry_count = table.count;
   for (int k = 1; k <= entry_count; ++k) {
     if (k > kMaxEntries) raise_fault(kSubscriptOutOfRange, CallSite::current());
@@ -33,8 +33,8 @@ void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
 
 std::string format_colour_line(std::string_view plain_line, std::string_view esc_prefix) {
   return join({mid(plain_line, 1, 17), esc_prefix, kDateColour, mid(plain_line, 18, 4),
-               mid(plain_line, 22, 2), esc_prefix, kNameColour, mid(plain_line, 24, 30),
-               esc_prefix, kScoreColour, "  ", right(plain_line, 8)});
+               mid(plain_line, 22, 2), esc_prefix, kNameColour, mid(plain_line, 24, 30), esc_prefix,
+               kScoreColour, "  ", right(plain_line, 8)});
 }
 
 }  // namespace hof

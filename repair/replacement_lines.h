@@ -31,8 +31,8 @@ inline constexpr std::string_view kScoreColour = "1;37m";
 // score), the score trimmed and stored back, the positive-score filter, the blank fill (fault
 // 5 for a passing score over kScoreWidth), then the plain line to plain_channel and the colour
 // line to colour_channel. Both channels stay open.
-void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
-                   int colour_channel, std::string_view esc_prefix);
+void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel, int colour_channel,
+                   std::string_view esc_prefix);
 
 // The colour line of a finished plain line: characters 1 to 17, the date colour, characters
 // 18 to 23, the name colour, characters 24 to 53, the score colour, two blanks and the last 8

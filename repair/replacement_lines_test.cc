@@ -60,13 +60,13 @@ Written write_table(const std::vector<HofEntry>& entries) {
 TEST(ReplacementLinesTest, LaysOutTheWorkedExample) {
   const Written written = write_table({{"12/25", "Winner Name", " 98765"}});
   ASSERT_EQ(written.fault, 0);
-  const std::string plain = kIndent + "12/25" + "  " + "Winner Name" + std::string(19, '.') +
-                            " " + "   " + "98765";
+  const std::string plain =
+      kIndent + "12/25" + "  " + "Winner Name" + std::string(19, '.') + " " + "   " + "98765";
   ASSERT_EQ(plain.size(), 63u);
   EXPECT_EQ(written.plain, plain + "|");
   const std::string colour = kIndent + kEsc + "1;33m" + "12/25" + " " + kEsc + "1;36m" + " " +
-                             "Winner Name" + std::string(18, '.') + kEsc + "1;37m" + "  " +
-                             "   " + "98765";
+                             "Winner Name" + std::string(18, '.') + kEsc + "1;37m" + "  " + "   " +
+                             "98765";
   ASSERT_EQ(colour.size(), 84u);
   EXPECT_EQ(written.colour, colour + "|");
   EXPECT_EQ(written.table.score[1], "98765");
@@ -189,8 +189,8 @@ TEST(ReplacementLinesTest, StoresTrimmedScoresAndKeepsOrder) {
 
 // A fault ends the phase at its entry: the lines of earlier entries are written, none of its own.
 TEST(ReplacementLinesTest, FaultKeepsEarlierLinesOnly) {
-  const Written written =
-      write_table({{"12/01", "Ann", " 7"}, {"12/02", std::string(31, 'B'), " 0"}, {"12/03", "Cy", " 5"}});
+  const Written written = write_table(
+      {{"12/01", "Ann", " 7"}, {"12/02", std::string(31, 'B'), " 0"}, {"12/03", "Cy", " 5"}});
   EXPECT_EQ(written.fault, kIllegalFunctionCall);
   const std::string first = kIndent + "12/01  Ann" + std::string(27, '.') + "        7";
   EXPECT_EQ(written.plain, first + "|");

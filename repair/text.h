@@ -39,8 +39,7 @@ std::string trim_left(std::string_view text, const CallSite& site = CallSite::cu
 std::string trim_right(std::string_view text, const CallSite& site = CallSite::current());
 
 // count copies of the character. Fault 5 when count is negative or above kMaxTextLength.
-std::string repeat_character(int count, char character,
-                             const CallSite& site = CallSite::current());
+std::string repeat_character(int count, char character, const CallSite& site = CallSite::current());
 
 // The pieces one after the other. Fault 5 when the result would be longer than kMaxTextLength.
 std::string join(std::initializer_list<std::string_view> pieces,

@@ -33,15 +33,16 @@ TEST(TextTest, TakesCharactersByPosition) {
       {"12/25  Name", 1, 5, "12/25"},
       {"12/25  Name", 8, 4, "Name"},
       {"12/25  Name", 8, 0, ""},
-      {"12/25  Name", 8, 99, "Name"},   // stops at the end
+      {"12/25  Name", 8, 99, "Name"},  // stops at the end
       {"12/25  Name", 11, 1, "e"},
-      {"12/25  Name", 12, 1, ""},       // start just past the end
+      {"12/25  Name", 12, 1, ""},  // start just past the end
       {"12/25  Name", 500, 3, ""},
       {"", 1, 3, ""},
       {std::string("a\0b", 3), 2, 2, std::string("\0b", 2)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(mid(c.text, c.start, c.count), c.expected) << c.text << " " << c.start << " " << c.count;
+    EXPECT_EQ(mid(c.text, c.start, c.count), c.expected)
+        << c.text << " " << c.start << " " << c.count;
   }
   EXPECT_EQ(left("12/25/95", 5), "12/25");
   EXPECT_EQ(left("1/2", 5), "1/2");
@@ -79,9 +80,10 @@ TEST(TextTest, FindsTheFirstOccurrence) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {"12/25", "/", 3},     {"Name ....123", "..", 6}, {"a...b", "..", 2},
-      {"no slash", "/", 0},  {"", "/", 0},              {".", "..", 0},
-      {"12/25/95", "/", 3},  {"abc", "", 1},
+      {"12/25", "/", 3},    {"Name ....123", "..", 6},
+      {"a...b", "..", 2},   {"no slash", "/", 0},
+      {"", "/", 0},         {".", "..", 0},
+      {"12/25/95", "/", 3}, {"abc", "", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(instr(c.text, c.pattern), c.expected) << c.text;
 }

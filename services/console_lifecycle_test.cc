@@ -86,6 +86,7 @@ TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
     EXPECT_EQ(ended.status, 0);
   }
   EXPECT_FALSE(rig.channels.is_open(2));
+  EXPECT_EQ(rig.files.contents("NEWHOF.ASC"), "kept\r\n");
   const std::vector<std::string>& calls = rig.system.calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2], "give_back");
@@ -97,6 +98,14 @@ TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
   EXPECT_EQ(shown.cursor_row, 2);
   EXPECT_EQ(shown.cursor_column, 1);
   EXPECT_FALSE(rig.console.pause_state().key_handler_in_place);
+}
+
+// A close that fails at the end is a fault of the run, raised before anything is put back.
+TEST_F(ConsoleLifecycle, EndRunCloseFaultIsRaised) {
+  rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);
+  rig.channels.open_for_output(2, "newhof.asc");
+  EXPECT_THROW(rig.console.end_run(), RunError);
+  EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
 }
 
 // On the console the report's bytes pass through the console driver onto the screen.

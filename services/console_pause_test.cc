@@ -109,11 +109,14 @@ TEST_F(PauseForKey, NoKeyboardEndsByLimit) {
   EXPECT_EQ(rig.clock.ticks(), 36u);
 }
 
-// SIGTERM or SIGHUP during a pause closes every file, puts the console back and ends the run.
+// SIGTERM or SIGHUP during a pause closes every file, faults ignored, puts the console back and ends the run.
 TEST_F(PauseForKey, EndRequestEndsTheRun) {
   rig.console.place_cursor(22, 1);
+  rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);
   rig.channels.open_for_output(2, "newhof.asc");
   rig.channels.write_line(2, "kept");
+  rig.channels.open_for_output(3, "NEWHOF.ANS");
+  rig.channels.write_line(3, "kept too");
   rig.keyboard.at_tick(50, [&] { rig.system.end_request = true; });
   try {
     rig.console.pause_for_key(9999);
@@ -122,7 +125,10 @@ TEST_F(PauseForKey, EndRequestEndsTheRun) {
     EXPECT_EQ(ended.status, 143);
   }
   EXPECT_LE(rig.clock.ticks(), 51u);
+  // A close that fails does not stop the closing of the files that remain.
   EXPECT_FALSE(rig.channels.is_open(2));
+  EXPECT_FALSE(rig.channels.is_open(3));
+  EXPECT_EQ(rig.files.contents("NEWHOF.ANS"), "kept too\r\n");
   EXPECT_FALSE(rig.system.taken_over());
   EXPECT_TRUE(rig.display.last_screen.cursor_visible);
   EXPECT_EQ(rig.display.last_screen.cursor_row, 22);

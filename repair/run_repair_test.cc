@@ -1,0 +1,249 @@
+#include "repair/run_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/fake_console_host.h"
+#include "services/run_error.h"
+
+namespace hof {
+namespace {
+
+// The information screen as the operator sees it, rows 1 to 17.
+const std::vector<std::string> kInformationRows = {
+    "           CORRECT  ORVANTE  DOOR  HALL of FAME  MIS-ALIGMNMENT",
+    "           ====================================================",
+    "",
+    "     There have been reports of the ZUZAVU.VUZ and ORVHOF.ANS files ",
+    "     not being displayed correctly. By running this program you will",
+    "     create two(2) new replacement files,  NEWHOF.ASC and NEWHOF.ANS",
+    "     The program reads the ZUZAVU.VUZ & ORVHOFF.ANS files and create",
+    "     replacement files.  If you are satisfied with the output files,",
+    "     then delete the ORVHOF files  and replace  them with the NEWHOF",
+    "     files (but be sure to rename them to ZUZAVU.VUZ and ORVHOF.ANS).",
+    "",
+    "     You only need to run this program IF the Bulletins and/or the",
+    "     HOF displays from within the Game Doors look out of alignment.",
+    "",
+    "     If you have any questions or problems, please call me voice at",
+    "     800-555-0142 (9am-9:30pm EST) any day! ",
+    "",
+};
+
+constexpr std::uint64_t kPauseTicks = 181982;  // 9999 seconds of timer ticks
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read " << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string fixture(const std::string& name, const std::string& file) {
+  return read_file(std::string(HOF_FIXTURES) + "/" + name + "/" + file);
+}
+
+// The text of a screen row without its trailing blanks.
+std::string row_text(const CellScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.columns; ++column) {
+    text += static_cast<char>(screen.at(row, column).code);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// ESC shown as "\e" and other control bytes as "\xNN", so that a line can be read.
+std::string visible(const std::string& line) {
+  std::string shown;
+  for (unsigned char byte : line) {
+    if (byte == 27) {
+      shown += "\\e";
+    } else if (byte < 32 || byte == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> split_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto end = bytes.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(at) + "<no line end>");
+      break;
+    }
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Empty when both are equal; otherwise the first differing line of both, ESC shown as "\e".
+std::string first_difference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return "";
+  const auto want = split_lines(expected);
+  const auto got = split_lines(actual);
+  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string w = i < want.size() ? want[i] : "<missing>";
+    const std::string g = i < got.size() ? got[i] : "<missing>";
+    if (w != g) {
+      return "line " + std::to_string(i + 1) + "\n  expected: " + visible(w) +
+             "\n  actual:   " + visible(g);
+    }
+  }
+  return "the files differ in their line ends";
+}
+
+struct RunOutcome {
+  std::optional<int> exit_status;  // set when the run ended through the end of the process
+  int fault = 0;                   // set when a fault left the run
+  CellScreen first_pause_screen;   // the screen while the first pause waits
+  CellScreen second_pause_screen;  // the screen while the second pause waits
+  std::vector<int> handles_open_during_commands;
+};
+
+// A whole run on the fakes: the bulletin as ZUZAVU.VUZ (none if nullopt), a key in each pause.
+RunOutcome run_on(FakeConsoleHost& host, const std::optional<std::string>& bulletin,
+                  bool press_keys = true) {
+  if (bulletin) host.files.add_file("ZUZAVU.VUZ", *bulletin);
+  RunOutcome outcome;
+  host.keyboard.at_tick(5, [&] { outcome.first_pause_screen = host.console.screen(); });
+  host.keyboard.at_tick(20, [&] { outcome.second_pause_screen = host.console.screen(); });
+  if (press_keys) {
+    host.keyboard.type_at(10);
+    host.keyboard.type_at(30);
+  }
+  host.processes.while_running = [&] {
+    outcome.handles_open_during_commands.push_back(
+        static_cast<int>(host.files.open_handle_count()));
+  };
+  host.console.start_up();
+  RunServices services{host.channels, host.console};
+  try {
+    run_repair(services);
+  } catch (const ProcessEnded& ended) {
+    outcome.exit_status = ended.status;
+  } catch (const RunError& error) {
+    outcome.fault = error.number();
+  }
+  return outcome;
+}
+
+// Each golden bulletin gives exactly the expected plain and colour files.
+TEST(RunRepairTest, GoldenBulletinsGiveTheExpectedFiles) {
+  for (const std::string name :
+       {"example", "two_lines", "fifty_entries", "cr_line_ends", "ctrl_z_and_nul"}) {
+    SCOPED_TRACE(name);
+    FakeConsoleHost host;
+    const RunOutcome outcome = run_on(host, fixture(name, "ZUZAVU.VUZ"));
+    ASSERT_EQ(outcome.fault, 0);
+    EXPECT_EQ(outcome.exit_status, 0);
+    for (const std::string file : {"NEWHOF.ASC", "NEWHOF.ANS"}) {
+      const std::string difference =
+          first_difference(fixture(name, file), host.files.contents(file).value_or(""));
+      EXPECT_TRUE(difference.empty()) << file << " differs at " << difference;
+    }
+    EXPECT_EQ(host.files.contents("ZUZAVU.VUZ"), fixture(name, "ZUZAVU.VUZ"));
+  }
+}
+
+// The example fixture is the bulletin shipped as the example.
+TEST(RunRepairTest, ExampleFixtureIsTheShippedExample) {
+  EXPECT_EQ(fixture("example", "ZUZAVU.VUZ"), read_file(std::string(HOF_EXAMPLES) + "/ZUZAVU.VUZ"));
+}
+
+// The information screen fills rows 1 to 17 with the prompt on row 22; the second prompt stands
+// on row 23 with the cursor behind it.
+TEST(RunRepairTest, ShowsTheInformationScreenAndBothPrompts) {
+  FakeConsoleHost host;
+  const RunOutcome outcome = run_on(host, fixture("example", "ZUZAVU.VUZ"));
+  ASSERT_EQ(outcome.exit_status, 0);
+
+  const CellScreen& first = outcome.first_pause_screen;
+  for (int row = 1; row <= 17; ++row) {
+    // Trailing blanks do not show on the screen; the lengths are checked in full below.
+    const std::string& text = kInformationRows[static_cast<std::size_t>(row - 1)];
+    EXPECT_EQ(row_text(first, row), text.substr(0, text.find_last_not_of(' ') + 1)) << row;
+  }
+  const std::vector<std::size_t> lengths = {63, 63, 0,  68, 68, 68, 68, 68, 68,
+                                            69, 0,  66, 67, 0,  67, 44, 0};
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    EXPECT_EQ(kInformationRows[i].size(), lengths[i]) << i + 1;
+  }
+  for (int row = 18; row <= 21; ++row) EXPECT_EQ(row_text(first, row), "") << row;
+  EXPECT_EQ(row_text(first, 22), "Press ENTER to continue");
+  EXPECT_EQ(first.cursor_row, 23);
+  EXPECT_EQ(first.cursor_column, 1);
+
+  const CellScreen& second = outcome.second_pause_screen;
+  EXPECT_EQ(row_text(second, 23), "Press ENTER to Continue....");
+  EXPECT_EQ(row_text(second, 1), "");
+  EXPECT_EQ(host.console.console().cursor_row, 1);  // cleared before the colour file is shown
+}
+
+// Both files are shown, plain first, through the interpreter with no file open; the run ends
+// with status 0 after putting the console back.
+TEST(RunRepairTest, ShowsBothFilesThroughTheInterpreter) {
+  FakeConsoleHost host;
+  const RunOutcome outcome = run_on(host, fixture("example", "ZUZAVU.VUZ"));
+  ASSERT_EQ(outcome.exit_status, 0);
+  ASSERT_EQ(host.processes.starts.size(), 2u);
+  EXPECT_EQ(host.processes.starts[0].arguments,
+            (std::vector<std::string>{"/C", "type", "newhof.asc"}));
+  EXPECT_EQ(host.processes.starts[1].arguments,
+            (std::vector<std::string>{"/C", "type", "newhof.ans"}));
+  EXPECT_EQ(host.processes.starts[0].path, host.processes.default_path);
+  EXPECT_EQ(outcome.handles_open_during_commands, (std::vector<int>{0, 0}));
+  EXPECT_EQ(host.files.open_handle_count(), 0u);
+  EXPECT_EQ(host.system.calls().back(), "exit 0");
+  EXPECT_EQ(host.files.record().opened_for_reading.size(), 1u);
+}
+
+// With no key pressed each pause ends after 9999 seconds of ticks and the run goes on.
+TEST(RunRepairTest, PausesEndByThemselvesAfterTheirLimit) {
+  FakeConsoleHost host;
+  const RunOutcome outcome = run_on(host, fixture("two_lines", "ZUZAVU.VUZ"), false);
+  ASSERT_EQ(outcome.exit_status, 0);
+  EXPECT_GE(host.clock.ticks(), 2 * kPauseTicks);
+  EXPECT_LE(host.clock.ticks(), 2 * kPauseTicks + 4);
+  EXPECT_EQ(host.processes.starts.size(), 2u);
+}
+
+// A missing bulletin ends the run at the open, after the first pause, before any new file.
+TEST(RunRepairTest, MissingBulletinCreatesNoFile) {
+  FakeConsoleHost host;
+  host.files.add_file("NEWHOF.ASC", "old plain");
+  const RunOutcome outcome = run_on(host, std::nullopt);
+  EXPECT_EQ(outcome.fault, kFileNotFound);
+  EXPECT_EQ(row_text(outcome.first_pause_screen, 22), "Press ENTER to continue");
+  EXPECT_TRUE(host.files.record().created.empty());
+  EXPECT_EQ(host.files.contents("NEWHOF.ASC"), "old plain");
+  EXPECT_FALSE(host.files.contents("NEWHOF.ANS").has_value());
+  EXPECT_TRUE(host.processes.starts.empty());
+}
+
+// A bulletin of fewer than two lines ends the run reading a title line, with both files made.
+TEST(RunRepairTest, ShortBulletinIsInputPastEnd) {
+  for (const std::string bulletin : {"", "Only a title\r\n", "\x1aTitle\r\nSub\r\n"}) {
+    FakeConsoleHost host;
+    const RunOutcome outcome = run_on(host, bulletin);
+    EXPECT_EQ(outcome.fault, kInputPastEndOfFile) << visible(bulletin);
+    EXPECT_TRUE(host.files.contents("NEWHOF.ASC").has_value());
+    EXPECT_TRUE(host.files.contents("NEWHOF.ANS").has_value());
+    EXPECT_TRUE(host.processes.starts.empty());
+  }
+}
+
+}  // namespace
+}  // namespace hof

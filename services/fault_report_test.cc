@@ -1,0 +1,146 @@
+#include "services/fault_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/fake_console_host.h"
+
+namespace hof {
+namespace {
+
+constexpr Place kPlace{0x1A2B, 0x0C40};
+
+// Runs the report on the rig and gives the exit status it ended with.
+int report(FakeConsoleHost& rig, const RunError& error) {
+  try {
+    report_fault(error, rig.console, rig.channels);
+  } catch (const ProcessEnded& ended) {
+    return ended.status;
+  }
+  ADD_FAILURE() << "report_fault returned";
+  return -1;
+}
+
+std::string screen_row(const CellScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.columns; ++column) {
+    text += static_cast<char>(screen.at(row, column).code);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct LineCase {
+  RunError error;
+  std::string expected;
+};
+
+// The report line: the fault's text, the module with its two trailing blanks, and the place.
+TEST(FaultReportTest, ReportLineHasTheFixedForm) {
+  const LineCase cases[] = {
+      {RunError::fault(kFileNotFound, kPlace),
+       "File not found in module PELDRA   at address 1A2B:0C40"},
+      {RunError::fault(kInputPastEndOfFile, Place{0, 0xFFFF}),
+       "Input past end of file in module PELDRA   at address 0000:FFFF"},
+      {RunError::fault(99, kPlace), "Unprintable error in module PELDRA   at address 1A2B:0C40"},
+      {RunError::system_failure("DOS memory-arena error"), "DOS memory-arena error"},
+  };
+  for (const auto& [error, expected] : cases) {
+    EXPECT_EQ(report_line(error), expected);
+  }
+}
+
+// With standard output redirected the report goes there byte for byte, with no key prompt.
+TEST(FaultReportTest, RedirectedOutputGetsTheReportAndNoPrompt) {
+  FakeConsoleHost rig;
+  rig.streams.output_console = false;
+  rig.console.start_up();
+
+  EXPECT_EQ(report(rig, RunError::fault(kFileNotFound, kPlace)), kFaultExitStatus);
+  EXPECT_EQ(rig.streams.output, "\r\nFile not found in module PELDRA   at address 1A2B:0C40\r\n");
+  EXPECT_EQ(rig.keyboard.keys_read(), 0);
+  EXPECT_FALSE(rig.system.taken_over());
+}
+
+// On the console the report is drawn on the screen and the operator is asked for a key, which
+// is read between two discards of waiting keys.
+TEST(FaultReportTest, ConsoleGetsTheReportAndTheKeyPrompt) {
+  FakeConsoleHost rig;
+  rig.console.start_up();
+
+  EXPECT_EQ(report(rig, RunError::fault(kFileNotFound, kPlace)), kFaultExitStatus);
+  EXPECT_EQ(rig.streams.output, "");
+  const CellScreen& screen = rig.console.screen();
+  EXPECT_EQ(screen_row(screen, 2), "File not found in module PELDRA   at address 1A2B:0C40");
+  EXPECT_EQ(screen_row(screen, 3), "");
+  EXPECT_EQ(screen_row(screen, 4), "Hit any key to return to system");
+  EXPECT_EQ(rig.keyboard.keys_read(), 1);
+  const auto& calls = rig.keyboard.calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[calls.size() - 3], "discard");
+  EXPECT_EQ(calls[calls.size() - 2], "read");
+  EXPECT_EQ(calls[calls.size() - 1], "discard");
+  EXPECT_FALSE(rig.system.taken_over());
+}
+
+// No key prompt when standard input is redirected, nor for a system failure.
+TEST(FaultReportTest, NoPromptForRedirectedInputOrSystemFailure) {
+  struct Case {
+    bool input_console;
+    RunError error;
+  };
+  const Case cases[] = {
+      {false, RunError::fault(kFileNotFound, kPlace)},
+      {true, RunError::system_failure("DOS memory-arena error")},
+  };
+  for (const auto& [input_console, error] : cases) {
+    FakeConsoleHost rig;
+    rig.streams.input_console = input_console;
+    rig.console.start_up();
+    EXPECT_EQ(report(rig, error), kFaultExitStatus);
+    EXPECT_EQ(rig.keyboard.keys_read(), 0) << error.text();
+  }
+}
+
+// The files still open are closed, which writes out what waited in their buffers.
+TEST(FaultReportTest, OpenFilesAreWrittenOutAndClosed) {
+  FakeConsoleHost rig;
+  rig.streams.output_console = false;
+  rig.console.start_up();
+  rig.channels.open_for_output(2, "newhof.asc");
+  rig.channels.write_line(2, "title");
+
+  EXPECT_EQ(report(rig, RunError::fault(kIllegalFunctionCall, kPlace)), kFaultExitStatus);
+  EXPECT_EQ(rig.files.contents("NEWHOF.ASC"), "title\r\n");
+  EXPECT_FALSE(rig.channels.is_open(2));
+  EXPECT_EQ(rig.files.open_handle_count(), 0u);
+}
+
+// A close that fails is reported in turn at the first fault's place; the other file is still
+// closed complete, and the run ends once, with one key prompt.
+TEST(FaultReportTest, FailedCloseIsReportedInTurnAndClosingGoesOn) {
+  FakeConsoleHost rig;
+  rig.console.start_up();
+  rig.channels.open_for_output(2, "newhof.asc");
+  rig.channels.open_for_output(3, "NEWHOF.ANS");
+  rig.channels.write_line(2, "plain");
+  rig.channels.write_line(3, "colour");
+  rig.files.set_capacity(7);  // room for one of the two files only
+
+  EXPECT_EQ(report(rig, RunError::fault(kInputPastEndOfFile, kPlace)), kFaultExitStatus);
+  const CellScreen& screen = rig.console.screen();
+  EXPECT_EQ(screen_row(screen, 2),
+            "Input past end of file in module PELDRA   at address 1A2B:0C40");
+  EXPECT_EQ(screen_row(screen, 4), "Disk full in module PELDRA   at address 1A2B:0C40");
+  EXPECT_EQ(screen_row(screen, 6), "Hit any key to return to system");
+  EXPECT_EQ(rig.keyboard.keys_read(), 1);
+  EXPECT_FALSE(rig.channels.is_open(2));
+  EXPECT_FALSE(rig.channels.is_open(3));
+  EXPECT_EQ(rig.files.open_handle_count(), 0u);
+  const auto plain = rig.files.contents("NEWHOF.ASC");
+  const auto colour = rig.files.contents("NEWHOF.ANS");
+  EXPECT_TRUE((plain == "plain\r\n") != (colour == "colour\r\n"));
+}
+
+}  // namespace
+}  // namespace hof
