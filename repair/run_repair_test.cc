@@ -192,6 +192,19 @@ TEST(RunRepairTest, ShowsTheInformationScreenAndBothPrompts) {
   EXPECT_EQ(host.console.console().cursor_row, 1);  // cleared before the colour file is shown
 }
 
+// With standard output redirected, the screen texts go to it as bytes, every blank included.
+TEST(RunRepairTest, RedirectedOutputReceivesTheScreenTexts) {
+  FakeConsoleHost host;
+  host.streams.output_console = false;
+  const RunOutcome outcome = run_on(host, fixture("example", "ZUZAVU.VUZ"));
+  ASSERT_EQ(outcome.exit_status, 0);
+  std::string expected;
+  for (const std::string& row : kInformationRows) expected += row + "\r\n";
+  expected += "Press ENTER to continue\r\n";
+  expected += "Press ENTER to Continue....";
+  EXPECT_EQ(visible(host.streams.output), visible(expected));
+}
+
 // Both files are shown, plain first, through the interpreter with no file open; the run ends
 // with status 0 after putting the console back.
 TEST(RunRepairTest, ShowsBothFilesThroughTheInterpreter) {

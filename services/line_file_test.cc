@@ -1,0 +1,436 @@
+#include "services/line_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/fake_file_system.h"
+
+namespace hof {
+namespace {
+
+using Call = FakeFileSystem::Call;
+using BlockCall = FakeFileSystem::BlockCall;
+
+// The fault number that the action raises, 0 when it raises none.
+template <typename Action>
+int fault_of(Action&& action) {
+  try {
+    action();
+  } catch (const RunError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Every line of a file, read as the run reads its entries: at_end before each read_line.
+std::vector<std::string> all_lines(FakeFileSystem& files, const std::string& bytes) {
+  files.add_file("ZUZAVU.VUZ", bytes);
+  ChannelTable channels(files);
+  channels.open_for_input(1, "ZUzavu.vuz");
+  std::vector<std::string> lines;
+  while (!channels.at_end(1)) lines.push_back(channels.read_line(1));
+  EXPECT_EQ(fault_of([&] { channels.read_line(1); }), kInputPastEndOfFile);
+  return lines;
+}
+
+std::string visible(const std::vector<std::string>& lines) {
+  std::string shown;
+  for (const auto& line : lines) {
+    shown += '[';
+    for (const unsigned char c : line) shown += c < 32 ? "^" + std::to_string(c) : std::string(1, c);
+    shown += ']';
+  }
+  return shown;
+}
+
+struct ReadCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+// The line ends, NUL and Ctrl-Z rules on reading.
+TEST(LineFileTest, ReadingFollowsTheLineEndRules) {
+  const ReadCase cases[] = {
+      {"", {}},
+      {"\x1a" "abc\r\n", {}},
+      {"abc", {"abc"}},
+      {"abc\r\n", {"abc"}},
+      {"abc\r\n\r\n", {"abc", ""}},
+      {"A\r\r\nB", {"A", "", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"\r", {""}},
+      {"A\nB\nC\n", {"A\nB\nC\n"}},
+      {"A\n\rB\r\n", {"A\n\rB"}},
+      {"A\n\r\rB", {"A\n\r", "B"}},
+      {std::string("A\n\0\rB", 5), {"A\n", "B"}},
+      {std::string("\0A\0B\0\r\n\0", 8), {"AB", ""}},
+      {"AB\x1a" "CD\r\nEF\r\n", {"AB"}},
+      {"AB\r\x1a\nCD", {"AB"}},
+      {"\xff\x80\x1b[1m\x7f\r\n", {"\xff\x80\x1b[1m\x7f"}},
+  };
+  for (const auto& row : cases) {
+    FakeFileSystem files;
+    EXPECT_EQ(visible(all_lines(files, row.bytes)), visible(row.lines))
+        << "bytes: " << visible({row.bytes});
+  }
+}
+
+// A line end that straddles two blocks is still one line end.
+TEST(LineFileTest, LineEndAcrossBlockBoundary) {
+  FakeFileSystem files;
+  const std::string first(511, 'x');
+  EXPECT_EQ(all_lines(files, first + "\r\nnext\r\n"), (std::vector<std::string>{first, "next"}));
+  FakeFileSystem other;
+  EXPECT_EQ(all_lines(other, first + "\n\rnext"),
+            (std::vector<std::string>{first + "\n\rnext"}));
+}
+
+// 32,766 bytes are delivered, 32,767 are fault 5; NUL bytes do not count.
+TEST(LineFileTest, LineLengthLimit) {
+  FakeFileSystem files;
+  std::string longest(kMaxLineLength, 'x');
+  longest.insert(1000, std::string(300, '\0'));
+  EXPECT_EQ(all_lines(files, longest + "\r\n")[0].size(), kMaxLineLength);
+
+  for (const std::string& ending : {std::string("\r\n"), std::string("")}) {
+    FakeFileSystem too_long;
+    too_long.add_file("ZUZAVU.VUZ", std::string(kMaxLineLength + 1, 'x') + ending);
+    ChannelTable channels(too_long);
+    channels.open_for_input(1, "ZUZAVU.VUZ");
+    EXPECT_EQ(fault_of([&] { channels.read_line(1); }), kIllegalFunctionCall);
+  }
+
+  FakeFileSystem lf_only;
+  std::string lines;
+  while (lines.size() <= kMaxLineLength) lines += "a line ending in LF only\n";
+  lf_only.add_file("ZUZAVU.VUZ", lines);
+  ChannelTable channels(lf_only);
+  channels.open_for_input(1, "ZUZAVU.VUZ");
+  EXPECT_EQ(fault_of([&] { channels.read_line(1); }), kIllegalFunctionCall);
+}
+
+// One system read of 512 bytes per block, plus the one that finds the end; at_end reads no more.
+TEST(LineFileTest, ReadsOneBlockAtATime) {
+  FakeFileSystem files;
+  std::string bytes;
+  while (bytes.size() < 1300) bytes += "17/06  A player .......... 12345\r\n";
+  const std::size_t lines = all_lines(files, bytes).size();
+  EXPECT_EQ(lines, bytes.size() / 34);
+  const std::size_t blocks = (bytes.size() + kBufferSize - 1) / kBufferSize;
+  EXPECT_EQ(files.record().reads,
+            std::vector<BlockCall>(blocks + 1, BlockCall{"ZUZAVU.VUZ", kBufferSize}));
+}
+
+// at_end consumes nothing, and is true at once on an empty file.
+TEST(LineFileTest, AtEndConsumesNothing) {
+  FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", "one\r\ntwo");
+  files.add_file("EMPTY", "");
+  ChannelTable channels(files);
+  channels.open_for_input(1, "zuzavu.vuz");
+  channels.open_for_input(2, "empty");
+  EXPECT_TRUE(channels.at_end(2));
+  EXPECT_TRUE(channels.at_end(2));
+  EXPECT_FALSE(channels.at_end(1));
+  EXPECT_FALSE(channels.at_end(1));
+  EXPECT_EQ(channels.read_line(1), "one");
+  EXPECT_EQ(channels.read_line(1), "two");
+  EXPECT_TRUE(channels.at_end(1));
+}
+
+// A fault carries the place of the caller's own call.
+TEST(LineFileTest, FaultCarriesCallersPlace) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  const CallSite here = CallSite::current();
+  try {
+    channels.read_line(7, here);
+    FAIL() << "no fault";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.place(), place_of(here));
+  }
+}
+
+// Channel checks of read_line, at_end and write_line, and their faults.
+TEST(LineFileTest, ChannelChecks) {
+  FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", "line\r\n");
+  ChannelTable channels(files);
+  channels.open_for_input(1, "ZUZAVU.VUZ");
+  channels.open_for_output(2, "NEWHOF.ASC");
+  EXPECT_EQ(fault_of([&] { channels.read_line(0); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.read_line(256); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.read_line(3); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.at_end(3); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.write_line(-1, "x"); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.write_line(3, "x"); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.read_line(2); }), kInputPastEndOfFile);
+  EXPECT_EQ(fault_of([&] { channels.at_end(2); }), kBadFileMode);
+  EXPECT_EQ(fault_of([&] { channels.write_line(1, "x"); }), kBadFileMode);
+  EXPECT_NO_THROW(channels.close_channel(3));
+  EXPECT_NO_THROW(channels.close_channel(999));
+}
+
+struct OpenCase {
+  int channel;
+  std::string name;
+  bool output;
+  int fault;
+};
+
+// Opening checks the channel, the name, then the channels already open, in that order.
+TEST(LineFileTest, OpeningChecksInOrder) {
+  const OpenCase cases[] = {
+      {-1, "", false, kBadFileNameOrNumber},
+      {256, "zuzavu.vuz", true, kBadFileNameOrNumber},
+      {0, "", false, kBadFileNameOrNumber},
+      {0, "d:zuzavu.vuz", false, kDeviceUnavailable},
+      {0, "zu?avu.vuz", true, kBadFileName},
+      {0, "zuzavu.vuz", false, kBadFileNameOrNumber},
+      {1, "zuzavu.vuz", false, kFileAlreadyOpen},   // already open, same name and mode
+      {1, "d:zuzavu.vuz", false, kDeviceUnavailable},
+      {5, "ZUZAVU.VUZ", true, kFileAlreadyOpen},    // open for input on channel 1
+      {5, ".\\zuZAVU.vuz", false, 0},               // two input channels may share a file
+      {5, "sub\\..\\newhof.asc", false, kFileAlreadyOpen},  // open for output on channel 2
+      {5, "NEWHOF.ASC", true, kFileAlreadyOpen},
+      {5, "nowhere\\x.txt", false, kPathNotFound},
+      {5, "nowhere\\x.txt", true, kPathNotFound},
+      {5, "missing.txt", false, kFileNotFound},
+  };
+  for (const auto& row : cases) {
+    FakeFileSystem files;
+    files.add_file("ZUZAVU.VUZ", "x\r\n");
+    ChannelTable channels(files);
+    channels.open_for_input(1, "ZUzavu.vuz");
+    channels.open_for_output(2, "newhof.asc");
+    const int fault = fault_of([&] {
+      row.output ? channels.open_for_output(row.channel, row.name)
+                 : channels.open_for_input(row.channel, row.name);
+    });
+    EXPECT_EQ(fault, row.fault) << "channel " << row.channel << " name " << row.name;
+    EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"}) << row.name;
+  }
+}
+
+// A missing input is fault 53 and makes no file.
+TEST(LineFileTest, MissingInputCreatesNothing) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz"); }), kFileNotFound);
+  EXPECT_FALSE(channels.is_open(1));
+  EXPECT_TRUE(files.record().created.empty());
+  EXPECT_FALSE(files.contents("ZUZAVU.VUZ").has_value());
+}
+
+// A new output file is made under its upper-case DOS name; an existing one under any case is
+// reused, keeps its contents until the first write-out, and is left empty when never written.
+TEST(LineFileTest, OutputFileNamesAndEmptying) {
+  FakeFileSystem files;
+  files.add_file("newhof.ans", "old contents");
+  ChannelTable channels(files);
+  channels.open_for_output(2, "newhof.asc");
+  channels.open_for_output(3, "NEWHOF.ANS");
+  EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"});
+  EXPECT_EQ(files.contents("newhof.ans"), "old contents");
+  channels.write_line(3, "short");
+  EXPECT_EQ(files.contents("newhof.ans"), "old contents");  // still only in the buffer
+  channels.close_all();
+  EXPECT_EQ(files.contents("NEWHOF.ASC"), "");
+  EXPECT_EQ(files.contents("newhof.ans"), "short\r\n");
+  EXPECT_FALSE(files.contents("NEWHOF.ANS").has_value());
+
+  FakeFileSystem unwritten;
+  unwritten.add_file("NEWHOF.ASC", "old contents");
+  ChannelTable table(unwritten);
+  table.open_for_output(2, "newhof.asc");
+  table.close_channel(2);
+  EXPECT_EQ(unwritten.contents("NEWHOF.ASC"), "");
+  EXPECT_FALSE(table.is_open(2));
+  table.open_for_output(2, "newhof.asc");  // a freed channel can be taken again
+}
+
+// write_line adds CR LF and nothing else; bytes are unchanged, Ctrl-Z included, and the close
+// adds nothing.
+TEST(LineFileTest, WritingAddsOnlyCrLf) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.open_for_output(2, "NEWHOF.ASC");
+  for (const std::string text : {"", " ", "a\x1a" "b", "\x1b[1;33m\xdb"}) channels.write_line(2, text);
+  channels.close_channel(2);
+  EXPECT_EQ(files.contents("NEWHOF.ASC"), "\r\n \r\na\x1a" "b\r\n\x1b[1;33m\xdb\r\n");
+}
+
+struct WriteCase {
+  std::vector<std::size_t> text_sizes;   // one write_line of each size
+  std::vector<std::size_t> write_sizes;  // the system writes expected, the close's included
+};
+
+// One system write per 512 bytes and one for the rest at the close; a text with 512 or more
+// bytes still to go when the buffer has just been written out goes in one direct write.
+TEST(LineFileTest, WritesOneBlockAtATime) {
+  const WriteCase cases[] = {
+      {{61, 61, 61, 61, 61, 61, 61, 61, 61, 61}, {512, 118}},
+      {{510}, {512}},
+      {{511}, {512, 1}},
+      {{512}, {512, 2}},
+      {{100, 2000}, {512, 1590, 2}},
+      {{100, 921}, {512, 512, 1}},  // 511 still to go: through the buffer
+      {{100, 922}, {512, 512, 2}},  // 512 still to go: written directly
+      {{5000}, {512, 4488, 2}},
+      {{}, {}},
+  };
+  for (const auto& row : cases) {
+    FakeFileSystem files;
+    ChannelTable channels(files);
+    channels.open_for_output(2, "NEWHOF.ASC");
+    std::string expected;
+    char next = 'a';
+    for (const std::size_t size : row.text_sizes) {
+      const std::string text(size, next++);
+      channels.write_line(2, text);
+      expected += text + "\r\n";
+    }
+    channels.close_all();
+    std::vector<BlockCall> writes;
+    for (const std::size_t size : row.write_sizes) writes.push_back({"NEWHOF.ASC", size});
+    EXPECT_EQ(files.record().writes, writes) << row.text_sizes.size() << " texts";
+    EXPECT_EQ(files.contents("NEWHOF.ASC"), expected);
+    EXPECT_EQ(files.record().cut, std::vector<std::string>{"NEWHOF.ASC"});
+  }
+}
+
+// A full disk closes the file at once, frees the channel and raises 61; what was written stays.
+TEST(LineFileTest, DiskFullClosesAndFreesTheChannel) {
+  FakeFileSystem files;
+  files.set_capacity(700);
+  ChannelTable channels(files);
+  channels.open_for_output(2, "NEWHOF.ASC");
+  channels.open_for_output(3, "NEWHOF.ANS");
+  const std::string line(98, 'x');  // 100 bytes with CR LF
+  int fault = 0;
+  int written = 0;
+  while (fault == 0 && written < 20) {
+    fault = fault_of([&] { channels.write_line(2, line); });
+    ++written;
+  }
+  EXPECT_EQ(fault, kDiskFull);
+  EXPECT_EQ(written, 11);  // the second write-out, at the 11th line, finds the disk full
+  EXPECT_FALSE(channels.is_open(2));
+  EXPECT_EQ(files.open_handle_count(), 1u);
+  EXPECT_EQ(files.contents("NEWHOF.ASC")->size(), 700u);
+  EXPECT_EQ(files.contents("NEWHOF.ASC")->substr(0, 100), line + "\r\n");
+  EXPECT_EQ(fault_of([&] { channels.write_line(2, line); }), kBadFileNameOrNumber);
+}
+
+// The close that finds the disk full still frees its channel, and close_all goes on after it.
+TEST(LineFileTest, FailedClosesFreeTheirChannels) {
+  FakeFileSystem files;
+  files.set_capacity(13);  // the bulletin's 3 bytes and 10 more
+  files.refuse("NEWHOF.ANS", Call::write, FileRefusal::device_error);
+  files.add_file("ZUZAVU.VUZ", "x\r\n");
+  ChannelTable channels(files);
+  channels.open_for_input(1, "ZUZAVU.VUZ");
+  channels.open_for_output(2, "NEWHOF.ASC");
+  channels.open_for_output(3, "NEWHOF.ANS");
+  channels.write_line(2, "twenty bytes of text");
+  channels.write_line(3, "x");
+  EXPECT_EQ(fault_of([&] { channels.close_all(); }), kDiskFull);
+  EXPECT_FALSE(channels.is_open(1));
+  EXPECT_FALSE(channels.is_open(2));
+  EXPECT_TRUE(channels.is_open(3));
+  EXPECT_EQ(fault_of([&] { channels.close_all(); }), kDeviceIoError);
+  EXPECT_FALSE(channels.is_open(3));
+  EXPECT_EQ(fault_of([&] { channels.close_all(); }), 0);
+  EXPECT_EQ(files.open_handle_count(), 0u);
+  EXPECT_EQ(files.contents("NEWHOF.ASC"), "twenty byt");
+}
+
+struct RefusalCase {
+  Call call;
+  FileRefusal refusal;
+  bool output;
+  bool existing;  // the file is there before the open
+  int fault;
+};
+
+// Each refusal of the system becomes its fault.
+TEST(LineFileTest, RefusalsBecomeFaults) {
+  const RefusalCase cases[] = {
+      {Call::open_for_reading, FileRefusal::not_found, false, true, kFileNotFound},
+      {Call::open_for_reading, FileRefusal::path_not_found, false, true, kPathNotFound},
+      {Call::open_for_reading, FileRefusal::no_free_handle, false, true, kTooManyFiles},
+      {Call::open_for_reading, FileRefusal::locked, false, true, kPermissionDenied},
+      {Call::open_for_reading, FileRefusal::access_denied, false, true, kPathFileAccessError},
+      {Call::open_for_reading, FileRefusal::device_error, false, true, kDeviceIoError},
+      {Call::open_for_reading, FileRefusal::other, false, true, kFileNotFound},
+      {Call::open_for_writing, FileRefusal::access_denied, true, true, kPathFileAccessError},
+      {Call::open_for_writing, FileRefusal::locked, true, true, kPermissionDenied},
+      {Call::open_for_writing, FileRefusal::no_free_handle, true, true, kTooManyFiles},
+      {Call::open_for_writing, FileRefusal::path_not_found, true, true, kPathNotFound},
+      {Call::open_for_writing, FileRefusal::device_error, true, true, kDeviceIoError},
+      {Call::open_for_writing, FileRefusal::other, true, true, kTooManyFiles},
+      {Call::open_for_writing, FileRefusal::not_found, true, false, kFileNotFound},  // 2nd open
+      {Call::create, FileRefusal::access_denied, true, false, kPathFileAccessError},
+      {Call::create, FileRefusal::no_room, true, false, kTooManyFiles},
+      {Call::create, FileRefusal::no_free_handle, true, false, kTooManyFiles},
+      {Call::create, FileRefusal::locked, true, false, kPermissionDenied},
+      {Call::create, FileRefusal::other, true, false, kTooManyFiles},
+      {Call::read, FileRefusal::locked, false, true, kPermissionDenied},
+      {Call::read, FileRefusal::device_error, false, true, kDeviceIoError},
+      {Call::read, FileRefusal::other, false, true, kPathFileAccessError},
+      {Call::cut, FileRefusal::access_denied, true, true, kPathFileAccessError},
+      {Call::write, FileRefusal::locked, true, true, kPermissionDenied},
+      {Call::write, FileRefusal::other, true, true, kPathFileAccessError},
+      {Call::close, FileRefusal::device_error, false, true, kDeviceIoError},
+      {Call::close, FileRefusal::no_room, true, true, kDiskFull},
+  };
+  for (const auto& row : cases) {
+    FakeFileSystem files;
+    if (row.existing) files.add_file("FILE.TXT", "line\r\n");
+    files.refuse("FILE.TXT", row.call, row.refusal);
+    ChannelTable channels(files);
+    const int fault = fault_of([&] {
+      if (row.output) {
+        channels.open_for_output(4, "file.txt");
+        channels.write_line(4, "text");
+      } else {
+        channels.open_for_input(4, "file.txt");
+        channels.read_line(4);
+      }
+      channels.close_channel(4);
+    });
+    EXPECT_EQ(fault, row.fault) << "call " << int(row.call) << " refusal " << int(row.refusal);
+    channels.close_all();
+    EXPECT_EQ(files.open_handle_count(), 0u);
+  }
+}
+
+// A directory in place of the file is fault 75 for input and for output.
+TEST(LineFileTest, DirectoryInPlaceOfFile) {
+  FakeFileSystem files;
+  files.add_directory("NewHof.Asc");
+  ChannelTable channels(files);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "newhof.asc"); }), kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc"); }), kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "c:\\"); }), kPathFileAccessError);
+  EXPECT_TRUE(files.record().created.empty());
+}
+
+// A table that goes away closes its files without writing out.
+TEST(LineFileTest, DestroyedTableReleasesHandles) {
+  FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", "x");
+  {
+    ChannelTable channels(files);
+    channels.open_for_input(1, "ZUZAVU.VUZ");
+    channels.open_for_output(2, "NEWHOF.ASC");
+    channels.write_line(2, "x");
+  }
+  EXPECT_EQ(files.open_handle_count(), 0u);
+  EXPECT_TRUE(files.record().writes.empty());
+}
+
+}  // namespace
+}  // namespace hof
