@@ -107,9 +107,10 @@ TEST(DosNameTest, LocatesHostFilesIgnoringCase) {
       {{"zuzavu.vuz", "ZUZAVU.VUZ"}, "zuzavu.vuz", "ZUZAVU.VUZ", HostMatch::found},
       {{"zuzavu.vuz", "Zuzavu.vuz"}, "ZUZAVU.VUZ", "Zuzavu.vuz", HostMatch::found},
       {{"zuzavu.vuz"}, "newhof.asc", "NEWHOF.ASC", HostMatch::missing},
-      {{"Bulletins/Old/zuzavu.vuz"}, "bulletins\\old\\ZUZAVU.VUZ", "Bulletins/Old/zuzavu.vuz",
+      {{"Boards/Old/zuzavu.vuz"}, "boards\\old\\ZUZAVU.VUZ", "Boards/Old/zuzavu.vuz",
        HostMatch::found},
-      {{"Bulletins/x"}, "BULLETINS/newhof.asc", "Bulletins/NEWHOF.ASC", HostMatch::missing},
+      {{"Boards/x"}, "BOARDS/newhof.asc", "Boards/NEWHOF.ASC", HostMatch::missing},
+      {{"Bulletins/x"}, "bulletins/x", "", HostMatch::directory_missing},  // BULLETIN.S
       {{"zuzavu.vuz"}, "nowhere\\zuzavu.vuz", "", HostMatch::directory_missing},
       {{"zuzavu.vuz"}, "zuzavu.vuz\\x", "", HostMatch::directory_missing},
       {{"zuzavu.vuz"}, "C:\\", ".", HostMatch::found},
