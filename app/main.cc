@@ -18,12 +18,13 @@
 #include "services/run_error.h"
 
 int main() {
+  // First, so that a closed standard stream is held before anything else opens a file.
+  auto streams = hof::make_posix_standard_streams();
   auto files = hof::make_posix_file_system();
   auto display = hof::make_posix_display();
   auto keyboard = hof::make_posix_keyboard();
   auto clock = hof::make_posix_tick_clock();
   auto processes = hof::make_posix_process_starter();
-  auto streams = hof::make_posix_standard_streams();
   auto system = hof::make_posix_system_state();
 
   hof::ChannelTable channels(*files);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Runs a command in a pseudo-terminal and presses ENTER at each of hofrepair's prompts.
+"""Runs a command in a pseudo-terminal and presses ENTER every 0.2 seconds until it ends, which
+answers each of hofrepair's key waits within 0.2 seconds of its start.
 
-Usage: press_keys.py STATS_FILE COMMAND [ARG...]
-Writes "WALL_SECONDS CPU_SECONDS PEAK_KB" of the command (its own process and the processes it
-waited for) to STATS_FILE and exits with the command's exit status. Gives up after ten minutes.
+Usage: press_keys.py COMMAND [ARG...]
+Exits with the command's exit status. Gives up after ten minutes.
 """
 import os
 import pty
@@ -11,20 +11,18 @@ import select
 import sys
 import time
 
-PROMPTS = [b"Press ENTER to continue", b"Press ENTER to Continue...."]
+PRESS_EVERY = 0.2
 
 
 def main() -> int:
-    stats_file, command = sys.argv[1], sys.argv[2:]
-    started = time.monotonic()
+    command = sys.argv[1:]
     pid, master = pty.fork()
     if pid == 0:
         os.execvp(command[0], command)
-    seen = b""
-    pressed = 0
+    next_press = time.monotonic() + PRESS_EVERY
     deadline = time.monotonic() + 600
     while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 0.2)
+        ready, _, _ = select.select([master], [], [], PRESS_EVERY / 4)
         if ready:
             try:
                 chunk = os.read(master, 65536)
@@ -32,18 +30,12 @@ def main() -> int:
                 break
             if not chunk:
                 break
-            seen = (seen + chunk)[-4096:]
-        if pressed < len(PROMPTS) and PROMPTS[pressed] in seen:
-            time.sleep(0.05)
+        if time.monotonic() >= next_press:
             os.write(master, b"\r")
-            pressed += 1
-            seen = b""
+            next_press += PRESS_EVERY
     else:
         os.kill(pid, 9)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.monotonic() - started
-    with open(stats_file, "w") as out:
-        out.write(f"{wall:.3f} {usage.ru_utime + usage.ru_stime:.3f} {usage.ru_maxrss}\n")
+    _, status = os.waitpid(pid, 0)
     return os.waitstatus_to_exitcode(status)
 
 

@@ -3,6 +3,7 @@
 // terminal or a closed stream counts as redirected.
 #include "host/standard_streams.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,10 +19,24 @@ bool is_console(int fd) {
   return session >= 0 && tcgetsid(fd) == session;
 }
 
+// A closed standard stream gets /dev/null in its place, so that no file, terminal or pipe that
+// the run opens later takes its number: the screen texts or a fault report would land in it.
+void hold_if_closed(int fd) {
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  if (null >= 0 && null != fd) {
+    dup2(null, fd);
+    close(null);
+  }
+}
+
 class PosixStandardStreams final : public StandardStreams {
  public:
   // A reader that went away must not end the run; the write just fails unnoticed.
-  PosixStandardStreams() { signal(SIGPIPE, SIG_IGN); }
+  PosixStandardStreams() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) hold_if_closed(fd);
+    signal(SIGPIPE, SIG_IGN);
+  }
 
   bool output_is_console() override { return is_console(STDOUT_FILENO); }
   bool input_is_console() override { return is_console(STDIN_FILENO); }

@@ -15,9 +15,10 @@ class SystemState {
   // the run. The original settings are saved once, at the first call.
   virtual void take_over() = 0;
 
-  // Gives back the terminal's original settings (TCSANOW, never flushing typed-ahead input)
-  // and the default signal handling, as before a command runs and at the end of the run. Safe
-  // to call at any time, also when take_over never ran.
+  // Gives back the terminal's original settings (TCSANOW, never flushing typed-ahead input), as
+  // before a command runs and at the end of the run. SIGINT and SIGQUIT stay ignored by this
+  // process, so a Ctrl-C that stops a command does not end the run; the command itself starts
+  // with the default handling. Safe to call at any time, also when take_over never ran.
   virtual void give_back() = 0;
 
   // True once SIGTERM or SIGHUP has arrived.

@@ -112,7 +112,8 @@ ReadResult read_bulletin(const std::string& bulletin) {
 
 // A numbered entry line, "12/nn  Player nn ....... nn".
 std::string entry_line(int number) {
-  const std::string nn = (number < 10 ? "0" : "") + std::to_string(number);
+  std::string nn = std::to_string(number);
+  if (number < 10) nn.insert(nn.begin(), '0');
   return "12/" + nn + "  Player " + nn + " ....... " + nn + "\r\n";
 }
 

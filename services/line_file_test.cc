@@ -39,7 +39,14 @@ std::string visible(const std::vector<std::string>& lines) {
   std::string shown;
   for (const auto& line : lines) {
     shown += '[';
-    for (const unsigned char c : line) shown += c < 32 ? "^" + std::to_string(c) : std::string(1, c);
+    for (const unsigned char c : line) {
+      if (c < 32) {
+        shown += '^';
+        shown += std::to_string(c);
+      } else {
+        shown += static_cast<char>(c);
+      }
+    }
     shown += ']';
   }
   return shown;

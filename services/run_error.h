@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+#include <source_location>  // empty where the compiler lacks what it needs
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,36 @@ namespace hof {
 // The call site that a service operation was called from. Service operations take it as a
 // defaulted last argument, so the place is that of the repair logic's own call; a service that
 // calls another service hands its own site inward.
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+// The same facts from the compiler's builtins, for a compiler whose standard library leaves
+// std::source_location out (clang 14 with libstdc++: the fuzz build).
+class CallSite {
+ public:
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    std::uint_least32_t line = __builtin_LINE(),
+                                    std::uint_least32_t column = __builtin_COLUMN(),
+                                    const char* function = __builtin_FUNCTION()) noexcept {
+    CallSite site;
+    site.file_ = file;
+    site.line_ = line;
+    site.column_ = column;
+    site.function_ = function;
+    return site;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr std::uint_least32_t line() const noexcept { return line_; }
+  constexpr std::uint_least32_t column() const noexcept { return column_; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  std::uint_least32_t line_ = 0;
+  std::uint_least32_t column_ = 0;
+};
+#endif
 
 // Fault numbers that the program raises, with the texts of fault_text.
 enum FaultNumber : int {

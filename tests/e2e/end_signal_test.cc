@@ -1,7 +1,7 @@
 // Ending the run from outside: a SIGTERM or SIGHUP during a pause ends it cleanly.
-#include "tests/e2e/hof_run.h"
-
 #include <signal.h>
+
+#include "tests/e2e/hof_run.h"
 
 namespace hof::e2e {
 namespace {

@@ -1,8 +1,7 @@
 // The address in a fault report names the place of the failing call: one place, one address.
-#include "tests/e2e/hof_run.h"
-
 #include <regex>
 
+#include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {

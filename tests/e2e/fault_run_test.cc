@@ -1,18 +1,18 @@
 // Runs that end on a fault: the one report line, the key prompt on a console, status 255, the
 // new files holding what was written before the fault, and the terminal as it was.
-#include "tests/e2e/hof_run.h"
-
 #include <regex>
 
+#include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {
 namespace {
 
-const std::string kEsc = "\x1b[";
+// ESC and "[", before every colour code.
+const std::string kEscPrefix = "\x1b[";
 const std::string kHeadersPlain = "Hall of Fame\r\n============\r\n \r\n";
-const std::string kHeadersColour =
-    kEsc + "2J\r\n" + kEsc + "1;34mHall of Fame\r\n" + kEsc + "1;31m============\r\n \r\n";
+const std::string kHeadersColour = kEscPrefix + "2J\r\n" + kEscPrefix + "1;34mHall of Fame\r\n" +
+                                   kEscPrefix + "1;31m============\r\n \r\n";
 const std::string kTitles = "Hall of Fame\r\n============\r\n";
 const std::string kAlpha = "  12/01  Alpha .........  500\r\n";
 const std::string kBo = "12/02  Bo ...... 42  \r\n";
@@ -20,16 +20,16 @@ const std::string kBo = "12/02  Bo ...... 42  \r\n";
 const std::string kLongName = "12/03  Abcdefghijklmnopqrstuvwxyz01234 .....  7\r\n";
 
 // The plain and colour lines of the two good entries, laid out by hand.
-const std::string kAlphaPlain = std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') +
-                                std::string(6, ' ') + "500\r\n";
+const std::string kAlphaPlain =
+    std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500\r\n";
 const std::string kBoPlain =
     std::string(17, ' ') + "12/02  Bo" + std::string(28, '.') + std::string(7, ' ') + "42\r\n";
-const std::string kAlphaColour = std::string(17, ' ') + kEsc + "1;33m12/01 " + kEsc +
-                                 "1;36m Alpha" + std::string(24, '.') + kEsc + "1;37m  " +
+const std::string kAlphaColour = std::string(17, ' ') + kEscPrefix + "1;33m12/01 " + kEscPrefix +
+                                 "1;36m Alpha" + std::string(24, '.') + kEscPrefix + "1;37m  " +
                                  std::string(5, ' ') + "500\r\n";
-const std::string kBoColour = std::string(17, ' ') + kEsc + "1;33m12/02 " + kEsc + "1;36m Bo" +
-                              std::string(27, '.') + kEsc + "1;37m  " + std::string(6, ' ') +
-                              "42\r\n";
+const std::string kBoColour = std::string(17, ' ') + kEscPrefix + "1;33m12/02 " + kEscPrefix +
+                              "1;36m Bo" + std::string(27, '.') + kEscPrefix + "1;37m  " +
+                              std::string(6, ' ') + "42\r\n";
 
 using FaultRunTest = HofRunTest;
 
@@ -50,6 +50,20 @@ TEST_F(FaultRunTest, MissingBulletinOnTheConsole) {
   expect_terminal_left_clean();
 }
 
+// Keys typed before the key prompt are thrown away: they do not end it, nor reach the shell.
+TEST_F(FaultRunTest, KeysTypedBeforeTheKeyPromptDoNotEndIt) {
+  auto& screen = start();
+  ASSERT_TRUE(information_screen_shown());
+  press_at_pause("xyz");  // x ends the pause, y and z wait in the queue
+  ASSERT_TRUE(screen.wait_for_text(kKeyPrompt)) << screen.screen_dump();
+  screen.pump_for(milliseconds(1000));
+  EXPECT_FALSE(screen.has_exited()) << "a key typed before the prompt ended it";
+  EXPECT_EQ(answer_key_prompt(), kFaultStatus);
+  const std::string typed = screen.take_typed_ahead();
+  EXPECT_EQ(typed.find_first_not_of(' '), std::string::npos) << visible(typed);
+  expect_terminal_left_clean();
+}
+
 // With standard output in a file, the report goes there between its line ends, with no prompt.
 TEST_F(FaultRunTest, MissingBulletinWithStandardOutputRedirected) {
   PtyOptions options = run_options();
@@ -61,8 +75,8 @@ TEST_F(FaultRunTest, MissingBulletinWithStandardOutputRedirected) {
 
   std::string written = output();
   ASSERT_TRUE(take_information_screen(written));
-  EXPECT_TRUE(std::regex_match(written, std::regex("\r\n" + fault_line_pattern("File not found") +
-                                                   "\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(written, std::regex("\r\n" + fault_line_pattern("File not found") + "\r\n")))
       << visible(written);
   EXPECT_EQ(folder_listing(), "");
   expect_terminal_left_clean();
@@ -96,7 +110,7 @@ TEST_F(FaultRunTest, FaultsLeaveTheLinesWrittenBeforeThem) {
   };
   const Case cases[] = {
       {"a one-line bulletin", "Hall of Fame\r\n", "Input past end of file", "Hall of Fame\r\n",
-       kEsc + "2J\r\n" + kEsc + "1;34mHall of Fame\r\n"},
+       kEscPrefix + "2J\r\n" + kEscPrefix + "1;34mHall of Fame\r\n"},
       {"a name of 31 characters in the first entry", kTitles + kLongName + kAlpha,
        "Illegal function call", kHeadersPlain, kHeadersColour},
       {"a name of 31 characters in a later entry", kTitles + kAlpha + kBo + kLongName,

@@ -12,7 +12,8 @@ namespace {
 
 // The operator needs a moment to read a prompt; so does the program to begin its pause.
 constexpr milliseconds kSettle{200};
-constexpr milliseconds kKeyRepeat{300};
+constexpr milliseconds kReportPause{500};
+constexpr milliseconds kKeyRepeat{1000};
 constexpr int kSupportRow = 16;
 
 // The rows of the information screen, row 16 aside: its telephone number is the program's own.
@@ -117,14 +118,19 @@ void HofRunTest::put_bulletin(std::string_view bytes) const {
   write_file(folder_.path() / "ZUZAVU.VUZ", bytes);
 }
 
-const GoldenCase& HofRunTest::put_golden_bulletin() {
+const GoldenCase& HofRunTest::golden_case() {
+  if (golden_) return *golden_;
   golden_ = find_golden_case();
   if (!golden_) {
     ADD_FAILURE() << "no golden bulletin: neither " << HOF_EXAMPLES << " nor a folder of "
                   << HOF_FIXTURES << " holds ZUZAVU.VUZ with NEWHOF.ASC and NEWHOF.ANS";
     golden_ = GoldenCase{};
   }
-  put_bulletin(golden_->bulletin);
+  return *golden_;
+}
+
+const GoldenCase& HofRunTest::put_golden_bulletin() {
+  put_bulletin(golden_case().bulletin);
   return *golden_;
 }
 
@@ -146,12 +152,17 @@ std::string HofRunTest::folder_listing() const {
   }
   for (int row = 1; row <= static_cast<int>(kInformationScreen.size()); ++row) {
     const std::string shown = screen.screen_row(row);
-    const bool fits = row == kSupportRow
-                          ? std::regex_match(shown + " ", kSupportLine)
-                          : shown == trim_right(kInformationScreen[row - 1]);
+    const bool fits = row == kSupportRow ? std::regex_match(shown + " ", kSupportLine)
+                                         : shown == trim_right(kInformationScreen[row - 1]);
     if (!fits) {
-      return ::testing::AssertionFailure()
-             << "information screen row " << row << " differs\n" << screen.screen_dump();
+      return ::testing::AssertionFailure() << "information screen row " << row << " differs\n"
+                                           << screen.screen_dump();
+    }
+  }
+  for (int row = 18; row <= screen.rows(); ++row) {
+    if (row != 22 && !screen.screen_row(row).empty()) {
+      return ::testing::AssertionFailure() << "row " << row << " is not empty\n"
+                                           << screen.screen_dump();
     }
   }
   return ::testing::AssertionSuccess();
@@ -170,14 +181,26 @@ int HofRunTest::wait_for_fault_line(std::string_view fault_text) {
   return session().wait_for_row_matching(fault_line_pattern(fault_text));
 }
 
+int HofRunTest::run_to_the_end(const PtyOptions& options) {
+  auto& screen = start(options);
+  EXPECT_TRUE(information_screen_shown());
+  press_at_pause("x");
+  EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
+      << screen.screen_dump();
+  press_at_pause("y");
+  return screen.wait_for_exit();
+}
+
 int HofRunTest::answer_key_prompt() {
   auto& screen = session();
   if (!screen.wait_for_text(kKeyPrompt)) {
     ADD_FAILURE() << "no key prompt\n" << screen.screen_dump();
     return screen.wait_for_exit(milliseconds(0));
   }
-  // Keys typed during the prompt's short pause are thrown away: type until one is taken.
-  for (int tries = 0; tries < 30 && !screen.has_exited(); ++tries) {
+  // Keys typed during the prompt's short pause are thrown away: wait it out, then type until a
+  // key is taken.
+  screen.pump_for(kReportPause);
+  for (int tries = 0; tries < 10 && !screen.has_exited(); ++tries) {
     screen.send_keys(" ");
     screen.wait_until([&] { return screen.has_exited(); }, kKeyRepeat);
   }
@@ -189,6 +212,7 @@ void HofRunTest::expect_terminal_left_clean() {
   EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
       << "before: " << describe_terminal_settings(screen.settings_at_start())
       << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
+  EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
   EXPECT_EQ(foreign_sequences(screen.raw_output()), std::vector<std::string>{});
 }
 

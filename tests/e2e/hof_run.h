@@ -3,12 +3,12 @@
 // operator takes (a key at a pause, a key at the fault report's prompt).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/temp_dir.h"
@@ -36,7 +36,8 @@ std::optional<GoldenCase> find_golden_case();
 // it. Checks that `output` begins with it and takes it off.
 ::testing::AssertionResult take_information_screen(std::string& output);
 
-// The address of a fault report line "TEXT in module PELDRA   at address XXXX:XXXX".
+// A regular expression for the report line "TEXT in module PELDRA   at address XXXX:XXXX",
+// whose first group is the address.
 std::string fault_line_pattern(std::string_view fault_text);
 
 // A run of hofrepair in a folder of its own, on a 25 x 80 terminal.
@@ -48,7 +49,9 @@ class HofRunTest : public ::testing::Test {
   PtySession& start() { return start(run_options()); }
 
   void put_bulletin(std::string_view bytes) const;
-  // The golden case's bulletin in the working folder; fails the test when there is none.
+  // The golden case; fails the test when there is none.
+  const GoldenCase& golden_case();
+  // The golden case's bulletin in the working folder.
   const GoldenCase& put_golden_bulletin();
   // Where a redirected standard output goes: outside the working folder.
   std::string output_file() const { return outside_.file("stdout.txt"); }
@@ -57,7 +60,7 @@ class HofRunTest : public ::testing::Test {
   // The names in the working folder, sorted, joined by blanks.
   std::string folder_listing() const;
 
-  // Waits for the information screen and checks its rows.
+  // Waits for the information screen and checks its rows, the empty ones included.
   ::testing::AssertionResult information_screen_shown();
   // Types a key at a pause, a moment after its prompt appeared: only a key typed during the pause
   // ends it.
@@ -66,11 +69,13 @@ class HofRunTest : public ::testing::Test {
   bool output_shows(std::string_view text);
   // Waits for the fault report line on the screen; gives its row (0 when it did not appear).
   int wait_for_fault_line(std::string_view fault_text);
+  // A whole run on the console, a key at each pause; gives the exit status.
+  int run_to_the_end(const PtyOptions& options);
   // Waits for the key prompt and types keys until the run ends; gives the exit status.
   int answer_key_prompt();
 
-  // The terminal settings are those from before the run, and the terminal received nothing but
-  // what a cell renderer sends.
+  // The terminal settings are those from before the run, the cursor is shown again, and the
+  // terminal received nothing but what a cell renderer sends.
   void expect_terminal_left_clean();
 
   PtySession& session() { return *session_; }

@@ -1,10 +1,9 @@
 // The normal run of hofrepair as the operator sees it: the information screen, the plain file,
 // the colour file in its colours, and the two new files beside the untouched bulletin.
-#include "tests/e2e/hof_run.h"
-
 #include <regex>
 
 #include "tests/e2e/cp437.h"
+#include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {
@@ -83,9 +82,13 @@ TEST_F(NormalRunTest, ExampleBulletinOnTheConsole) {
   press_at_pause("x");
   ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
       << screen.screen_dump();
-  EXPECT_TRUE(screen.wait_until([&] { return screen.cursor() == CursorPosition{23, 28}; },
-                                milliseconds(1000)))
+  EXPECT_TRUE(screen.wait_until(
+      [&] {
+        return screen.cursor() == CursorPosition{23, 28};
+      },
+      milliseconds(1000)))
       << screen.screen_dump();
+  EXPECT_FALSE(screen.cursor_visible()) << "the cursor shows during a pause";
   const auto plain_lines = split_lines(golden.plain);
   expect_rows_show(screen, plain_lines, 1);
 
@@ -160,19 +163,23 @@ TEST_F(NormalRunTest, KeyTypedBeforeThePauseDoesNotEndIt) {
   expect_terminal_left_clean();
 }
 
-// Ctrl-C is a key like any other: it ends each pause and interrupts nothing.
-TEST_F(NormalRunTest, CtrlCEndsAPauseLikeAnyKey) {
+// The terminal's signal characters are keys like any other: Ctrl-C, Ctrl-\ and Ctrl-Z each end
+// a pause and interrupt, quit or suspend nothing, and stay typed ahead.
+TEST_F(NormalRunTest, SignalCharactersEndAPauseLikeAnyKey) {
   const GoldenCase& golden = put_golden_bulletin();
-  auto& screen = start();
-  ASSERT_TRUE(information_screen_shown());
-  press_at_pause("\x03");
-  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
-      << screen.screen_dump();
-  press_at_pause("\x03");
-  EXPECT_EQ(screen.wait_for_exit(), 0);
-  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden.colour));
-  EXPECT_EQ(visible(screen.take_typed_ahead()), "\\x03\\x03");
-  expect_terminal_left_clean();
+  for (const std::string key : {"\x03", "\x1c", "\x1a"}) {
+    SCOPED_TRACE(visible(key));
+    auto& screen = start();
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause(key);
+    ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
+        << screen.screen_dump();
+    press_at_pause(key);
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden.colour));
+    EXPECT_EQ(visible(screen.take_typed_ahead()), visible(key + key));
+    expect_terminal_left_clean();
+  }
 }
 
 }  // namespace

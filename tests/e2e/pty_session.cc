@@ -1,6 +1,7 @@
 #include "tests/e2e/pty_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <regex>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 namespace hof::e2e {
 namespace {
@@ -115,7 +114,7 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     // The program starts as from a shell: every signal in its default handling, none blocked.
-    struct sigaction default_handling{};
+    struct sigaction default_handling {};
     default_handling.sa_handler = SIG_DFL;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
       sigaction(signal_number, &default_handling, nullptr);
@@ -217,8 +216,9 @@ void PtySession::kill_group() {
 
 void PtySession::pump_for(milliseconds duration) {
   const auto deadline = Clock::now() + duration;
-  for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-    read_available(std::chrono::duration_cast<milliseconds>(deadline - now));
+  for (auto now = Clock::now(); now < deadline && !exit_status_; now = Clock::now()) {
+    read_available(
+        std::min(std::chrono::duration_cast<milliseconds>(deadline - now), milliseconds(20)));
     reap(false);
   }
 }
@@ -230,7 +230,9 @@ bool PtySession::wait_until(const std::function<bool()>& predicate, milliseconds
     const auto now = Clock::now();
     if (now >= deadline) return false;
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - now);
-    read_available(std::min(left, milliseconds(20)));
+    const bool got_output = read_available(std::min(left, milliseconds(20)));
+    // After the end nothing more can change: the last output has been read.
+    if (!got_output && exit_status_) return predicate();
     reap(false);
   }
 }
@@ -368,12 +370,12 @@ std::string describe_terminal_settings(const termios& settings) {
 }
 
 std::vector<std::string> plain_environment() {
-  std::vector<std::string> environment = {
-      "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp", "TERM=xterm-256color",
-      "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/tmp",
+                                          "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   // A sanitizer build of the program keeps its settings.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
   }
   return environment;
 }

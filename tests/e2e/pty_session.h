@@ -29,8 +29,8 @@ using std::chrono::milliseconds;
 inline constexpr milliseconds kWaitBound{10000};
 
 struct PtyOptions {
-  std::vector<std::string> argv;      // argv[0] is the program's path
-  std::string working_directory;      // empty: the test's own
+  std::vector<std::string> argv;         // argv[0] is the program's path
+  std::string working_directory;         // empty: the test's own
   std::vector<std::string> environment;  // "NAME=value" strings: the child's whole environment
   int rows = 25;
   int columns = 80;
@@ -41,8 +41,8 @@ struct PtyOptions {
 
 // How one cell of the screen looks.
 struct CellLook {
-  std::string text;        // the cell's character as UTF-8; a blank for an empty cell
-  int foreground = -1;     // palette index 0..255, -1 for the terminal's default, -2 for RGB
+  std::string text;     // the cell's character as UTF-8; a blank for an empty cell
+  int foreground = -1;  // palette index 0..255, -1 for the terminal's default, -2 for RGB
   int background = -1;
   bool bold = false;
   bool reverse = false;
@@ -74,10 +74,10 @@ class PtySession {
   // Sends a signal to the child alone (not to its process group).
   void send_signal(int signal_number);
 
-  // Reads what the program sends for up to `duration` (also after it has ended).
+  // Reads what the program sends for `duration`, or until it has ended.
   void pump_for(milliseconds duration);
-  // Waits until the predicate holds (checked after every read of output) or the bound passes;
-  // returns whether it held.
+  // Waits until the predicate holds (checked after every read of output), the bound passes, or
+  // the program has ended and its last output is read; returns whether it held.
   bool wait_until(const std::function<bool()>& predicate, milliseconds bound = kWaitBound);
   // Waits until the text stands somewhere on the screen (within one row).
   bool wait_for_text(std::string_view text, milliseconds bound = kWaitBound);

@@ -1,9 +1,8 @@
 #include "tests/e2e/pty_session.h"
 
-#include <signal.h>
-
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "tests/e2e/temp_dir.h"
 #include "tests/e2e/terminal_bytes.h"
@@ -115,17 +114,17 @@ TEST(ForeignSequencesTest, WhitelistOfARenderer) {
   const Case cases[] = {
       {"plain text\r\n\a\b\t", {}},
       {"\x1b[1;1H\x1b[0m\x1b[1;33;40mA\x1b[K\x1b[2J\x1b[5;7f\x1b[3A\x1b[G", {}},
-      {"\x1b[?25l\x1b[?25h\x1b[?7l\x1b[4 q\x1b[0 q\x1b" "7\x1b" "8", {}},
+      {"\x1b[?25l\x1b[?25h\x1b[?7l\x1b[4 q\x1b[0 q\0337\0338", {}},
       {"\xe2\x95\x94\xe2\x95\x90\xc3\xa9", {}},
       {"\x1b]0;title\a", {"\\e]0;title"}},
       {"\x1b]52;c;SGVsbG8=\x1b\\", {"\\e]52;c;SGVsbG8=", "\\e\\"}},
       {"\x1bPq#0\x1b\\", {"\\ePq#0", "\\e\\"}},
       {"a\x1b[6nb\x1b[c", {"\\e[6n", "\\e[c"}},
       {"\x1b[?1049h\x1b[?1000h", {"\\e[?1049h", "\\e[?1000h"}},
-      {"\x1b" "c", {"\\ec"}},
+      {"\033c", {"\\ec"}},
       {"\x1b[2;24r", {"\\e[2;24r"}},
       {"\x05\x0e\x7f", {"\\x05", "\\x0E", "\\x7F"}},
-      {"\xc2\x9b" "6n", {"\\xC2 (not UTF-8, or a C1 control)", "\\x9B (not UTF-8, or a C1 control)"}},
+      {"\302\2336n", {"\\xC2 (not UTF-8, or a C1 control)", "\\x9B (not UTF-8, or a C1 control)"}},
       {"\x9b", {"\\x9B (not UTF-8, or a C1 control)"}},
       {"text\x1b", {"\\e (cut off at the end)"}},
       {"\x1b[12", {"\\e[12 (malformed or cut off)"}},

@@ -11,11 +11,17 @@
 namespace hof::e2e {
 namespace {
 
-// The line that begins at `start` (up to and including its LF).
-std::string_view line_at(std::string_view text, std::size_t start) {
+constexpr std::size_t kShownLineLength = 160;
+
+// The line that begins at `start` (up to and including its LF), shown visibly and cut to a
+// readable length.
+std::string line_at(std::string_view text, std::size_t start) {
   if (start >= text.size()) return {};
   const std::size_t end = text.find('\n', start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end + 1 - start);
+  std::string_view line =
+      text.substr(start, end == std::string_view::npos ? std::string_view::npos : end + 1 - start);
+  if (line.size() <= kShownLineLength) return visible(line);
+  return visible(line.substr(0, kShownLineLength)) + "...";
 }
 
 }  // namespace
@@ -66,11 +72,12 @@ bool file_exists(const std::filesystem::path& path) {
   return ::testing::AssertionFailure()
          << what << " differs at byte " << differ << " (line " << line_number << "); it holds "
          << actual.size() << " bytes, " << expected.size() << " expected.\n"
-         << "  actual:   \"" << visible(line_at(actual, line_start)) << "\"\n"
-         << "  expected: \"" << visible(line_at(expected, line_start)) << "\"";
+         << "  actual:   \"" << line_at(actual, line_start) << "\"\n"
+         << "  expected: \"" << line_at(expected, line_start) << "\"";
 }
 
-::testing::AssertionResult file_holds(const std::filesystem::path& path, std::string_view expected) {
+::testing::AssertionResult file_holds(const std::filesystem::path& path,
+                                      std::string_view expected) {
   const auto actual = read_file(path);
   if (!actual) return ::testing::AssertionFailure() << path.string() << " does not exist";
   return same_bytes(path.string(), *actual, expected);

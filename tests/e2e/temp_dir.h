@@ -2,12 +2,12 @@
 // file helpers that the tests use on it: reading, writing, copying and byte-for-byte comparison.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace hof::e2e {
 

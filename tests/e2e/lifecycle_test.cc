@@ -1,0 +1,366 @@
+// The run's life from outside: ended by SIGTERM or SIGHUP in either pause, interrupted by
+// Ctrl-C and SIGINT in vain, started with standard input or output closed or with no terminal
+// at all, and a terminal resized while it runs. Each ends as the rules say, without a crash,
+// with the terminal settings as they were and no file left open or half written.
+#include "tests/e2e/hof_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/terminal_bytes.h"
+
+namespace hof::e2e {
+namespace {
+
+const std::string kCsi = "\x1b[";
+const std::string kCrLf = "\r\n";
+
+bool is_crash(int status) {
+  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE}) {
+    if (status == 128 + signal_number) return true;
+  }
+  return false;
+}
+
+// The files in the folder that the process holds open.
+std::vector<std::string> open_files_in(pid_t pid, const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(folder.string())) found.push_back(target.string());
+  }
+  return found;
+}
+
+// The processor time that the process has used so far, in clock ticks (user and system).
+long cpu_ticks(pid_t pid) {
+  const auto stat = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+  if (!stat) return -1;
+  // The fields after the command name, which ends at the last ")": state is field 3, utime 14.
+  std::istringstream fields(stat->substr(stat->rfind(')') + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stol(field);
+    if (number == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// A run with no controlling terminal: a new session started without one, standard error into
+// a file, standard input from /dev/null and standard output into that file, or both closed.
+class DetachedRun {
+ public:
+  DetachedRun(const std::string& folder, const std::string& output_path, bool streams_closed) {
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<std::string> environment = plain_environment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char program[] = HOFREPAIR_PATH;
+    char* argv[] = {program, nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      dup2(output, 2);
+      if (streams_closed) {
+        close(0);
+        close(1);
+      } else {
+        dup2(input, 0);
+        dup2(output, 1);
+      }
+      struct sigaction default_handling {};
+      default_handling.sa_handler = SIG_DFL;
+      for (int number = 1; number < NSIG; ++number) sigaction(number, &default_handling, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (chdir(folder.c_str()) != 0) _exit(126);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    close(input);
+    close(output);
+  }
+  ~DetachedRun() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  DetachedRun(const DetachedRun&) = delete;
+  DetachedRun& operator=(const DetachedRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // The exit as a shell reports it, or kNoExit when the process did not end within the bound.
+  int wait_for_exit(milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!status_ && std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else {
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+    }
+    return status_.value_or(kNoExit);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// A stand-in interpreter that runs the real one and then waits a little, so that the screen
+// that the command leaves can be read before the run goes on.
+std::string slow_interpreter(const TempDir& where) {
+  const std::string path = where.file("slowcmd");
+  write_file(path, std::string("#!/bin/sh\n\"") + HOFCMD_PATH + "\" \"$@\"\nsleep 1\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// Gives the terminal a new size, as a terminal window that the operator resized.
+void resize_terminal(PtySession& screen, int rows, int columns) {
+  const std::string slave = "/proc/" + std::to_string(screen.pid()) + "/fd/0";
+  const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << "cannot open the terminal of the run";
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  EXPECT_EQ(ioctl(fd, TIOCSWINSZ, &size), 0);
+  close(fd);
+  screen.send_signal(SIGWINCH);
+}
+
+const std::string kTitles = "Hall of Fame" + kCrLf + "============" + kCrLf;
+const std::string kEntry = "12/01  Alpha .........  500" + kCrLf;
+const std::string kPlain = "Hall of Fame\r\n============\r\n \r\n" + std::string(17, ' ') +
+                           "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500\r\n";
+const std::string kColour = kCsi + "2J\r\n" + kCsi + "1;34mHall of Fame\r\n" + kCsi +
+                            "1;31m============\r\n \r\n" + std::string(17, ' ') + kCsi +
+                            "1;33m12/01 " + kCsi + "1;36m Alpha" + std::string(24, '.') + kCsi +
+                            "1;37m  " + std::string(5, ' ') + "500\r\n";
+
+class LifecycleTest : public HofRunTest {
+ protected:
+  void wait_for_second_prompt() {
+    auto& screen = session();
+    EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(23).starts_with(kSecondPrompt); }))
+        << screen.screen_dump();
+  }
+};
+
+// SIGTERM or SIGHUP in either pause ends the run at once, without a crash, with the terminal
+// settings of the start and the cursor shown. In the first pause no file is open and old new
+// files stay as they were; in the second both new files are complete and closed.
+TEST_F(LifecycleTest, EndSignalInEitherPause) {
+  struct Case {
+    int signal_number;
+    int pause;
+  };
+  const Case cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGTERM, 2}, {SIGHUP, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.signal_number == SIGTERM ? "SIGTERM" : "SIGHUP") + " in pause " +
+                 std::to_string(c.pause));
+    put_bulletin(kTitles + kEntry);
+    write_file(in_folder("NEWHOF.ASC"), "old plain\r\n");
+    write_file(in_folder("NEWHOF.ANS"), "old colour\r\n");
+    auto& screen = start();
+    ASSERT_TRUE(information_screen_shown());
+    if (c.pause == 2) {
+      press_at_pause("x");
+      wait_for_second_prompt();
+    }
+    screen.pump_for(milliseconds(200));
+    EXPECT_EQ(open_files_in(screen.pid(), folder_.path()), std::vector<std::string>{});
+    screen.send_signal(c.signal_number);
+    const int status = screen.wait_for_exit();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, kNoExit);
+    EXPECT_FALSE(is_crash(status)) << "status " << status;
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), c.pause == 1 ? "old plain\r\n" : kPlain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), c.pause == 1 ? "old colour\r\n" : kColour));
+    EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), kTitles + kEntry));
+    expect_terminal_left_clean();
+  }
+}
+
+// SIGINT and SIGQUIT sent during a pause neither end it nor the run; Ctrl-C and Ctrl-\ typed
+// at the pauses are keys that end them, and stay typed ahead.
+TEST_F(LifecycleTest, InterruptsAreOnlyKeys) {
+  put_bulletin(kTitles + kEntry);
+  auto& screen = start();
+  ASSERT_TRUE(information_screen_shown());
+  screen.send_signal(SIGINT);
+  screen.send_signal(SIGQUIT);
+  screen.pump_for(milliseconds(400));
+  EXPECT_FALSE(screen.has_exited());
+  EXPECT_EQ(screen.screen_row(22), kFirstPrompt) << "a signal ended the pause";
+  press_at_pause("\x03");
+  wait_for_second_prompt();
+  screen.send_signal(SIGINT);
+  screen.pump_for(milliseconds(300));
+  EXPECT_FALSE(screen.has_exited());
+  press_at_pause("\x1c");
+  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kPlain));
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kColour));
+  EXPECT_EQ(visible(screen.take_typed_ahead()), "\\x03\\x1C");
+  expect_terminal_left_clean();
+}
+
+// A run started with standard input or standard output closed does its whole job: the keys at
+// the terminal end both pauses and both files are written exactly. A closed standard output
+// counts as redirected: the screen texts go nowhere, and nothing meant for it lands in a file
+// or on the screen.
+TEST_F(LifecycleTest, ClosedStandardStreams) {
+  struct Case {
+    std::string closing;
+    bool output_closed;
+  };
+  const Case cases[] = {
+      {"exec 0<&-", false}, {"exec 1>&-", true}, {"exec 0<&- 1>&- 2>&-", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closing);
+    std::filesystem::remove(in_folder("NEWHOF.ASC"));
+    std::filesystem::remove(in_folder("NEWHOF.ANS"));
+    put_bulletin(kTitles + kEntry);
+    PtyOptions options = run_options();
+    options.argv = {"/bin/sh", "-c", c.closing + " " + HOFREPAIR_PATH};
+    auto& screen = start(options);
+    if (c.output_closed) {
+      // Nothing shows: each pause begins when the renderer has drawn its blank screen with the
+      // cursor hidden, at row 1 for the first and at row 23 for the second.
+      EXPECT_TRUE(screen.wait_until(
+          [&] { return !screen.raw_output().empty() && !screen.cursor_visible(); }));
+      press_at_pause("x");
+      EXPECT_TRUE(screen.wait_until([&] {
+        return screen.cursor() == CursorPosition{23, 1} && !screen.cursor_visible();
+      })) << screen.screen_dump();
+      press_at_pause("y");
+    } else {
+      ASSERT_TRUE(information_screen_shown());
+      press_at_pause("x");
+      wait_for_second_prompt();
+      press_at_pause("y");
+    }
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    if (c.output_closed) {
+      for (int row = 1; row <= screen.rows(); ++row) {
+        EXPECT_EQ(screen.screen_row(row), "") << "row " << row;
+      }
+    }
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kPlain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kColour));
+    EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), kTitles + kEntry));
+    EXPECT_EQ(folder_listing(), "NEWHOF.ANS NEWHOF.ASC ZUZAVU.VUZ");
+    expect_terminal_left_clean();
+    EXPECT_EQ(visible(screen.take_typed_ahead()), "xy");
+  }
+}
+
+// With no controlling terminal the information screen goes to standard output (when it is
+// open), the pause sleeps without using the processor, and SIGTERM ends the run cleanly before
+// any file is made.
+TEST_F(LifecycleTest, NoControllingTerminal) {
+  for (const bool streams_closed : {false, true}) {
+    SCOPED_TRACE(streams_closed ? "standard input and output closed" : "output into a file");
+    put_bulletin(kTitles + kEntry);
+    DetachedRun run(folder_.path().string(), output_file(), streams_closed);
+    const std::string prompt_line = std::string(kFirstPrompt) + kCrLf;
+    if (streams_closed) {
+      std::this_thread::sleep_for(milliseconds(300));
+    } else {
+      bool shown = false;
+      for (int tries = 0; tries < 500 && !shown; ++tries) {
+        shown = output().find(prompt_line) != std::string::npos;
+        if (!shown) std::this_thread::sleep_for(milliseconds(10));
+      }
+      ASSERT_TRUE(shown) << visible(output());
+    }
+
+    const long before = cpu_ticks(run.pid());
+    std::this_thread::sleep_for(milliseconds(1000));
+    const long after = cpu_ticks(run.pid());
+    ASSERT_GE(before, 0);
+    EXPECT_LE(after - before, sysconf(_SC_CLK_TCK) / 20) << "the pause keeps the processor busy";
+    EXPECT_EQ(run.wait_for_exit(milliseconds(0)), kNoExit) << "the pause did not wait";
+
+    kill(run.pid(), SIGTERM);
+    const int status = run.wait_for_exit(kWaitBound);
+    EXPECT_NE(status, kNoExit);
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(is_crash(status)) << "status " << status;
+    std::string written = output();
+    if (!streams_closed) ASSERT_TRUE(take_information_screen(written));
+    EXPECT_EQ(visible(written), "");
+    EXPECT_EQ(folder_listing(), "ZUZAVU.VUZ");
+  }
+}
+
+// A terminal made smaller during the first pause: the plain file still shows as the command
+// leaves it; after the command the program takes the new size, which blanks the screen, puts
+// the second prompt on row 23 and lays the colour file out in the new width.
+TEST_F(LifecycleTest, TerminalResizedDuringTheFirstPause) {
+  constexpr int kNewRows = 24;
+  constexpr int kNewColumns = 72;
+  const std::string title(75, '*');
+  put_bulletin(title + kCrLf + "====" + kCrLf + kEntry);
+  PtyOptions options = run_options();
+  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_));
+  auto& screen = start(options);
+  ASSERT_TRUE(information_screen_shown());
+  screen.pump_for(milliseconds(200));
+  resize_terminal(screen, kNewRows, kNewColumns);
+  press_at_pause("x");
+
+  // While the command runs, its output stands as the display had it before.
+  const std::string entry_row = std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') +
+                                std::string(6, ' ') + "500";
+  EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == entry_row; }))
+      << screen.screen_dump();
+  EXPECT_EQ(screen.screen_row(1), title);
+  EXPECT_EQ(screen.screen_row(2), "====");
+
+  wait_for_second_prompt();
+  EXPECT_TRUE(screen.wait_until([&] { return screen.cursor() == CursorPosition{23, 28}; },
+                                milliseconds(1000)))
+      << screen.screen_dump();
+  for (int row = 1; row <= screen.rows(); ++row) {
+    if (row != 23) {
+      EXPECT_EQ(screen.screen_row(row), "") << "row " << row << screen.screen_dump();
+    }
+  }
+  EXPECT_EQ(screen.screen_row(23), kSecondPrompt);
+
+  press_at_pause("y");
+  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  // The colour file in the new width: the title wraps at column 72.
+  const std::string colour_rows[] = {
+      "", title.substr(0, kNewColumns), title.substr(kNewColumns), "====", "",
+      std::string(17, ' ') + "12/01  Alpha" + std::string(24, '.') + std::string(7, ' ') + "500"};
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(screen.screen_row(row), colour_rows[row - 1]) << "row " << row << screen.screen_dump();
+  }
+  for (int row = 7; row <= screen.rows(); ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
+  EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), title + kCrLf + "====" + kCrLf + kEntry));
+  expect_terminal_left_clean();
+}
+
+}  // namespace
+}  // namespace hof::e2e

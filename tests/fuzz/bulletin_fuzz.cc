@@ -1,0 +1,159 @@
+// Fuzz target: the file steps of a run on arbitrary bulletin bytes, against the in-memory file
+// system. The bytes are the source bulletin; the channels are opened, the header lines written,
+// the entries read and written and the files closed in the order of the run.
+//
+// A run may end normally or with an ordinary fault of the fault table; anything else (another
+// exception, a crash, a sanitizer report) is a defect. After a normal end every entry line of
+// the plain file is 63 bytes, every one of the colour file 84 bytes, the colour line is the
+// plain line cut at its fixed places, the source is unchanged and no handle is left open.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/fake_file_system.h"
+#include "repair/entry_extraction.h"
+#include "repair/hof_entry.h"
+#include "repair/replacement_lines.h"
+#include "services/line_file.h"
+#include "services/run_error.h"
+
+namespace {
+
+constexpr int kPlainChannel = 2;
+constexpr int kColourChannel = 3;
+constexpr std::size_t kPlainLength = 63;
+constexpr std::size_t kColourLength = 84;
+const std::string kEscPrefix = "\x1b[";
+const std::string kLineEnd = "\r\n";
+
+[[noreturn]] void defect(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "bulletin_fuzz: %s %.*s\n", what, static_cast<int>(detail.size()),
+               detail.data());
+  std::abort();
+}
+
+void check(bool holds, const char* what, std::string_view detail = {}) {
+  if (!holds) defect(what, detail);
+}
+
+struct Headers {
+  std::string title;
+  std::string subtitle;
+};
+
+// The run's file steps; the title lines are handed back for the checks.
+Headers transform(hof::ChannelTable& channels) {
+  Headers headers;
+  hof::EntryTable table;
+  channels.open_for_input(hof::kSourceChannel, "ZUzavu.vuz");
+  channels.open_for_output(kPlainChannel, "newhof.asc");
+  channels.open_for_output(kColourChannel, "NEWHOF.ANS");
+  channels.write_line(kColourChannel, kEscPrefix + "2J");
+  headers.title = channels.read_line(hof::kSourceChannel);
+  channels.write_line(kPlainChannel, headers.title);
+  channels.write_line(kColourChannel, kEscPrefix + "1;34m" + headers.title);
+  headers.subtitle = channels.read_line(hof::kSourceChannel);
+  channels.write_line(kPlainChannel, headers.subtitle);
+  channels.write_line(kColourChannel, kEscPrefix + "1;31m" + headers.subtitle);
+  channels.write_line(kPlainChannel, " ");
+  channels.write_line(kColourChannel, " ");
+  hof::read_entries(channels, table);
+  channels.close_channel(hof::kSourceChannel);
+  hof::write_entries(table, channels, kPlainChannel, kColourChannel, kEscPrefix);
+  channels.close_all();
+  return headers;
+}
+
+// The entry lines after the given header, each of `width` bytes and a line end.
+std::vector<std::string_view> entry_lines(std::string_view file, const std::string& header,
+                                          std::size_t width, const char* name) {
+  check(file.substr(0, header.size()) == header, "header lines differ in", name);
+  file.remove_prefix(header.size());
+  check(file.size() % (width + kLineEnd.size()) == 0, "entry line of wrong length in", name);
+  std::vector<std::string_view> lines;
+  for (; !file.empty(); file.remove_prefix(width + kLineEnd.size())) {
+    check(file.substr(width, kLineEnd.size()) == kLineEnd, "entry line of wrong length in", name);
+    lines.push_back(file.substr(0, width));
+  }
+  return lines;
+}
+
+void check_plain_line(std::string_view plain) {
+  check(plain.substr(0, 17) == std::string(17, ' '), "indent is not 17 blanks");
+  check(plain.substr(22, 2) == "  ", "no two blanks after the date");
+  check(plain[54] == ' ', "no blank before the score field");
+  check(plain[62] != ' ', "score field not aligned right");
+}
+
+void check_colour_line(std::string_view colour, std::string_view plain) {
+  const std::string expected = std::string(plain.substr(0, 17)) + kEscPrefix + "1;33m" +
+                               std::string(plain.substr(17, 6)) + kEscPrefix + "1;36m" +
+                               std::string(plain.substr(23, 30)) + kEscPrefix + "1;37m" + "  " +
+                               std::string(plain.substr(55, 8));
+  check(colour == expected, "colour line is not the plain line cut at its places");
+}
+
+void check_outputs(const hof::FakeFileSystem& files, const Headers& headers) {
+  const auto plain = files.contents("NEWHOF.ASC");
+  const auto colour = files.contents("NEWHOF.ANS");
+  check(plain.has_value() && colour.has_value(), "a new file is missing");
+  const std::string plain_header =
+      headers.title + kLineEnd + headers.subtitle + kLineEnd + " " + kLineEnd;
+  const std::string colour_header = kEscPrefix + "2J" + kLineEnd + kEscPrefix + "1;34m" +
+                                    headers.title + kLineEnd + kEscPrefix + "1;31m" +
+                                    headers.subtitle + kLineEnd + " " + kLineEnd;
+  const auto plain_lines = entry_lines(*plain, plain_header, kPlainLength, "NEWHOF.ASC");
+  const auto colour_lines = entry_lines(*colour, colour_header, kColourLength, "NEWHOF.ANS");
+  check(plain_lines.size() == colour_lines.size(), "the new files differ in entry count");
+  check(plain_lines.size() <= static_cast<std::size_t>(hof::kMaxEntries), "too many entries");
+  for (std::size_t i = 0; i < plain_lines.size(); ++i) {
+    check_plain_line(plain_lines[i]);
+    check_colour_line(colour_lines[i], plain_lines[i]);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string source(reinterpret_cast<const char*>(data), size);
+  hof::FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", source);
+  {
+    hof::ChannelTable channels(files);
+    try {
+      const Headers headers = transform(channels);
+      check_outputs(files, headers);
+    } catch (const hof::RunError& error) {
+      check(error.kind() == hof::FaultKind::fault, "a system failure:", error.text());
+      check(hof::fault_text(error.number()) != "Unprintable error", "a fault not in the table:",
+            std::to_string(error.number()));
+      // The fault report closes every channel that is still open, again after each fault of
+      // a close; every close frees its channel, so this ends.
+      for (int closes = 0;; ++closes) {
+        check(closes <= hof::kMaxChannel, "close_all keeps faulting");
+        try {
+          channels.close_all();
+          break;
+        } catch (const hof::RunError& again) {
+          check(hof::fault_text(again.number()) != "Unprintable error",
+                "a fault not in the table at the close:", std::to_string(again.number()));
+        }
+      }
+    } catch (const std::exception& error) {
+      defect("an exception that is not a fault:", error.what());
+    } catch (...) {
+      defect("an exception of unknown type");
+    }
+    for (int channel = 1; channel <= hof::kMaxChannel; ++channel) {
+      check(!channels.is_open(channel), "a channel left open");
+    }
+    check(files.open_handle_count() == 0, "a handle left open");
+  }
+  check(files.contents("ZUZAVU.VUZ") == source, "the source bulletin was changed");
+  return 0;
+}
