@@ -12,8 +12,8 @@ namespace hof {
 
 void read_entries(ChannelTable& channels, EntryTable& table) {
   while (!channels.at_end(kSourceChannel)) {
-    const std::string line = channels.read_line(kSourceChannel);
-    const std::string trimmed = trim_left(trim_right(line));
+    std::string line = channels.read_line(kSourceChannel);
+    const std::string trimmed = trim_left(trim_right(std::move(line)));
     if (instr(trimmed, "/") == 0) continue;
 
     table.count += 1;

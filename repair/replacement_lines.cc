@@ -1,5 +1,7 @@
 #include "repair/replacement_lines.h"
 
+#include <utility>
+
 #include "repair/score_value.h"
 #include "repair/text.h"
 #include "services/line_file.h"
@@ -16,8 +18,8 @@ void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
     const std::string dot_fill = repeat_character(kNameWidth - length(table.name[k]), '.');
     line = join({line, table.name[k], dot_fill});
 
-    table.score[k] = trim_left(table.score[k]);
-    table.score[k] = trim_right(table.score[k]);
+    table.score[k] = trim_left(std::move(table.score[k]));
+    table.score[k] = trim_right(std::move(table.score[k]));
     const std::string& score = table.score[k];
 
     if (!(score_value(score) > 0)) continue;

@@ -43,16 +43,15 @@ int instr(std::string_view text, std::string_view pattern) {
   return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-std::string trim_left(std::string_view text, const CallSite& site) {
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return std::string();
-  return make_text(text.substr(first), site);
+std::string trim_left(std::string text) {
+  text.erase(0, text.find_first_not_of(kBlank));
+  return text;
 }
 
-std::string trim_right(std::string_view text, const CallSite& site) {
+std::string trim_right(std::string text) {
   const auto last = text.find_last_not_of(kBlank);
-  if (last == std::string_view::npos) return std::string();
-  return make_text(text.substr(0, last + 1), site);
+  text.erase(last == std::string::npos ? 0 : last + 1);
+  return text;
 }
 
 std::string repeat_character(int count, char character, const CallSite& site) {

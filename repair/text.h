@@ -35,8 +35,9 @@ std::string right(std::string_view text, int count, const CallSite& site = CallS
 int instr(std::string_view text, std::string_view pattern);
 
 // The text without its leading, or its trailing, blanks. Other characters (tab, NUL) stay.
-std::string trim_left(std::string_view text, const CallSite& site = CallSite::current());
-std::string trim_right(std::string_view text, const CallSite& site = CallSite::current());
+// The blanks are cut from the text handed in, so a text moved in costs no copy.
+std::string trim_left(std::string text);
+std::string trim_right(std::string text);
 
 // count copies of the character. Fault 5 when count is negative or above kMaxTextLength.
 std::string repeat_character(int count, char character, const CallSite& site = CallSite::current());

@@ -307,7 +307,9 @@ TEST_F(LifecycleTest, NoControllingTerminal) {
     EXPECT_NE(status, 0);
     EXPECT_FALSE(is_crash(status)) << "status " << status;
     std::string written = output();
-    if (!streams_closed) ASSERT_TRUE(take_information_screen(written));
+    if (!streams_closed) {
+      ASSERT_TRUE(take_information_screen(written));
+    }
     EXPECT_EQ(visible(written), "");
     EXPECT_EQ(folder_listing(), "ZUZAVU.VUZ");
   }
