@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/cell_screen.h"
 #include "host/display.h"
@@ -68,6 +69,9 @@ struct ArgumentLine {
 };
 
 ArgumentLine build_argument_line(std::string_view command);
+
+// The words of an argument line, split at blanks: the interpreter's arguments.
+std::vector<std::string> argument_words(std::string_view text);
 
 // The ticks of a time limit in seconds: seconds x 18 plus seconds / 5 rounded to the nearest
 // whole number; 0 (no limit) for 0, negative values and 131,072 or more.

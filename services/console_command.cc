@@ -30,8 +30,9 @@ std::string interpreter_path(const std::vector<std::string>& environment,
   return processes.default_interpreter();
 }
 
-// The interpreter's arguments: the words of the argument line, split at blanks.
-std::vector<std::string> words_of(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> argument_words(std::string_view text) {
   std::vector<std::string> words;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -41,8 +42,6 @@ std::vector<std::string> words_of(std::string_view text) {
   }
   return words;
 }
-
-}  // namespace
 
 ArgumentLine build_argument_line(std::string_view command) {
   ArgumentLine line;
@@ -78,7 +77,7 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
     console_.cursor_column = screen_.cursor_column;
     present();
   };
-  const StartFailure failure = host_.processes.run(path, words_of(line.text), environment,
+  const StartFailure failure = host_.processes.run(path, argument_words(line.text), environment,
                                                    through_driver ? &to_screen : nullptr);
 
   host_.system.take_over();

@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/file_system.h"
+#include "services/console.h"
 #include "services/dos_name.h"
 
 namespace {
@@ -40,13 +42,7 @@ bool same_without_case(std::string_view a, std::string_view b) {
 std::vector<std::string> words_of(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
-    std::string_view text(argv[i]);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t blank = std::min(text.find(' ', start), text.size());
-      if (blank > start) words.emplace_back(text.substr(start, blank - start));
-      start = blank + 1;
-    }
+    for (std::string& word : hof::argument_words(argv[i])) words.push_back(std::move(word));
   }
   return words;
 }
