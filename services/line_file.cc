@@ -1,6 +1,7 @@
 #include "services/line_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -164,6 +165,15 @@ void store(std::string& line, const char* bytes, std::size_t count, const CallSi
 std::size_t store_ordinary_run(LineFile& file, std::string& line, const CallSite& site) {
   const std::size_t start = file.position;
   std::size_t end = start;
+  // Every byte with a rule of its own is below 32: eight bytes at a time are passed over while
+  // none of them is (a byte below n shows in (x - n * 0x0101..) & ~x & 0x8080.., for n <= 128).
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  while (end + sizeof(std::uint64_t) <= file.fill) {
+    std::uint64_t word;
+    std::memcpy(&word, file.buffer.data() + end, sizeof word);
+    if (((word - 32 * kOnes) & ~word & (0x80 * kOnes)) != 0) break;
+    end += sizeof word;
+  }
   while (end < file.fill && kOrdinary[static_cast<unsigned char>(file.buffer[end])]) ++end;
   store(line, file.buffer.data() + start, end - start, site);
   file.position = end;

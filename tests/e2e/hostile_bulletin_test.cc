@@ -3,13 +3,12 @@
 // end and a file of NUL bytes. Whatever the bulletin holds, the terminal receives only what the
 // cell renderer sends, no answer of the terminal is typed ahead, the run ends as the line rules
 // say, and the bulletin is left as it was.
-#include "tests/e2e/hof_run.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/cp437.h"
+#include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {
@@ -24,25 +23,17 @@ constexpr std::size_t kMaxColourTitle = 32767 - 7;
 
 // Sequences that a terminal would act on, each of which the console driver drops whole.
 const std::vector<std::string> kDroppedSequences = {
-    kEsc + "]0;owned" + "\a",                // window title, ended by BEL
-    kEsc + "]52;c;ZXZpbA==" + kEsc + "\\",   // clipboard write, ended by ST
-    kCsi + "6n",                             // cursor position report
-    kCsi + "c",                              // primary device attributes
-    kCsi + ">c",                             // secondary device attributes
-    kEsc + "P1$qm" + kEsc + "\\",            // DCS status query
-    kCsi + "?1049h",                         // alternate screen
-    kCsi + "2 q",                            // cursor shape (DECSCUSR)
-    kCsi + "?25h",                           // cursor shown
-    kEsc + "]2;x" + kEsc + "\\",             // icon and window title, ended by ST
-    kCsi + "18t",                            // window size report
-};
-
-// An entry of a bulletin: the name as the line holds it, the name as the read stores it (NUL
-// bytes dropped) and the name as the screen shows it (dropped sequences gone).
-struct HostileEntry {
-  std::string raw;
-  std::string stored;
-  std::string shown;
+    kEsc + "]0;owned" + "\a",               // window title, ended by BEL
+    kEsc + "]52;c;ZXZpbA==" + kEsc + "\\",  // clipboard write, ended by ST
+    kCsi + "6n",                            // cursor position report
+    kCsi + "c",                             // primary device attributes
+    kCsi + ">c",                            // secondary device attributes
+    kEsc + "P1$qm" + kEsc + "\\",           // DCS status query
+    kCsi + "?1049h",                        // alternate screen
+    kCsi + "2 q",                           // cursor shape (DECSCUSR)
+    kCsi + "?25h",                          // cursor shown
+    kEsc + "]2;x" + kEsc + "\\",            // icon and window title, ended by ST
+    kCsi + "18t",                           // window size report
 };
 
 std::string without_nul(std::string text) {
@@ -133,18 +124,17 @@ class HostileBulletinTest : public HofRunTest {
 TEST_F(HostileBulletinTest, DroppedSequencesNeverReachTheTerminal) {
   const std::string title = "Hall of Fame " + kDroppedSequences[0] + "Top";
   const std::string subtitle = kDroppedSequences[4] + "====" + kDroppedSequences[1] + "====";
-  std::vector<HostileEntry> entries;
-  for (std::size_t i = 0; i < kDroppedSequences.size(); ++i) {
-    const std::string name = "P" + std::to_string(i);
-    entries.push_back({kDroppedSequences[i] + name, kDroppedSequences[i] + name, name});
-  }
   std::string bulletin = title + kCrLf + subtitle + kCrLf;
   std::string plain = headers_plain(title, subtitle);
   std::string colour = headers_colour(title, subtitle);
-  for (const auto& entry : entries) {
-    bulletin += entry_line(entry.raw) + kCrLf;
-    plain += plain_line(entry.stored) + kCrLf;
-    colour += colour_line(plain_line(entry.stored)) + kCrLf;
+  // Each entry's name: a sequence, then the letters that the screen shows of it.
+  std::vector<std::string> shown_names;
+  for (std::size_t i = 0; i < kDroppedSequences.size(); ++i) {
+    shown_names.push_back("P" + std::to_string(i));
+    const std::string name = kDroppedSequences[i] + shown_names.back();
+    bulletin += entry_line(name) + kCrLf;
+    plain += plain_line(name) + kCrLf;
+    colour += colour_line(plain_line(name)) + kCrLf;
   }
   put_bulletin(bulletin);
 
@@ -156,13 +146,26 @@ TEST_F(HostileBulletinTest, DroppedSequencesNeverReachTheTerminal) {
   // The plain file as the operator reads it: each line without its sequence.
   EXPECT_EQ(screen.screen_row(1), "Hall of Fame Top");
   EXPECT_EQ(screen.screen_row(2), "========");
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string expected = std::string(17, ' ') + "12/01  " + entries[i].shown +
-                                 std::string(30 - entries[i].stored.size(), '.') + "      500";
-    EXPECT_EQ(screen.screen_row(4 + static_cast<int>(i)), expected) << screen.screen_dump();
+  const auto dots = [&](std::size_t i) {
+    return 30 - kDroppedSequences[i].size() - shown_names[i].size();
+  };
+  for (std::size_t i = 0; i < shown_names.size(); ++i) {
+    EXPECT_EQ(
+        screen.screen_row(4 + static_cast<int>(i)),
+        std::string(17, ' ') + "12/01  " + shown_names[i] + std::string(dots(i), '.') + "      500")
+        << screen.screen_dump();
   }
   press_at_pause("y");
   EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  // The colour file: its clear sequence leaves row 1 empty; a name field shows 29 characters.
+  EXPECT_EQ(screen.screen_row(2), "Hall of Fame Top");
+  EXPECT_EQ(screen.screen_row(3), "========");
+  for (std::size_t i = 0; i < shown_names.size(); ++i) {
+    EXPECT_EQ(screen.screen_row(5 + static_cast<int>(i)),
+              std::string(17, ' ') + "12/01  " + shown_names[i] + std::string(dots(i) - 1, '.') +
+                  "       500")
+        << screen.screen_dump();
+  }
   expect_files(bulletin, plain, colour);
   expect_terminal_untouched("xy");
 }
@@ -271,8 +274,8 @@ TEST_F(HostileBulletinTest, LinesBeyondTheLimitEndTheRun) {
       {"a title too long for its colour sequence", too_long_title + kCrLf + "S" + kCrLf,
        "Illegal function call", too_long_title + kCrLf, kCsi + "2J" + kCrLf},
       // LF alone ends no line: 10 MB without a CR are one line, far beyond the limit.
-      {"10 MB without a line end", repeated(hostile, 10 * 1024 * 1024), "Illegal function call",
-       "", kCsi + "2J" + kCrLf},
+      {"10 MB without a line end", repeated(hostile, 10 * 1024 * 1024), "Illegal function call", "",
+       kCsi + "2J" + kCrLf},
       // NULs are dropped and count for nothing: the first title is the empty line, and the
       // second title is past the end.
       {"a file of NUL bytes only", std::string(70000, '\0'), "Input past end of file", kCrLf,

@@ -2,8 +2,6 @@
 // Ctrl-C and SIGINT in vain, started with standard input or output closed or with no terminal
 // at all, and a terminal resized while it runs. Each ends as the rules say, without a crash,
 // with the terminal settings as they were and no file left open or half written.
-#include "tests/e2e/hof_run.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -15,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {
@@ -233,8 +232,7 @@ TEST_F(LifecycleTest, ClosedStandardStreams) {
     std::string closing;
     bool output_closed;
   };
-  const Case cases[] = {
-      {"exec 0<&-", false}, {"exec 1>&-", true}, {"exec 0<&- 1>&- 2>&-", true}};
+  const Case cases[] = {{"exec 0<&-", false}, {"exec 1>&-", true}, {"exec 0<&- 1>&- 2>&-", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.closing);
     std::filesystem::remove(in_folder("NEWHOF.ASC"));
@@ -332,16 +330,19 @@ TEST_F(LifecycleTest, TerminalResizedDuringTheFirstPause) {
   press_at_pause("x");
 
   // While the command runs, its output stands as the display had it before.
-  const std::string entry_row = std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') +
-                                std::string(6, ' ') + "500";
+  const std::string entry_row =
+      std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500";
   EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == entry_row; }))
       << screen.screen_dump();
   EXPECT_EQ(screen.screen_row(1), title);
   EXPECT_EQ(screen.screen_row(2), "====");
 
   wait_for_second_prompt();
-  EXPECT_TRUE(screen.wait_until([&] { return screen.cursor() == CursorPosition{23, 28}; },
-                                milliseconds(1000)))
+  EXPECT_TRUE(screen.wait_until(
+      [&] {
+        return screen.cursor() == CursorPosition{23, 28};
+      },
+      milliseconds(1000)))
       << screen.screen_dump();
   for (int row = 1; row <= screen.rows(); ++row) {
     if (row != 23) {
@@ -354,10 +355,15 @@ TEST_F(LifecycleTest, TerminalResizedDuringTheFirstPause) {
   EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
   // The colour file in the new width: the title wraps at column 72.
   const std::string colour_rows[] = {
-      "", title.substr(0, kNewColumns), title.substr(kNewColumns), "====", "",
+      "",
+      title.substr(0, kNewColumns),
+      title.substr(kNewColumns),
+      "====",
+      "",
       std::string(17, ' ') + "12/01  Alpha" + std::string(24, '.') + std::string(7, ' ') + "500"};
   for (int row = 1; row <= 6; ++row) {
-    EXPECT_EQ(screen.screen_row(row), colour_rows[row - 1]) << "row " << row << screen.screen_dump();
+    EXPECT_EQ(screen.screen_row(row), colour_rows[row - 1])
+        << "row " << row << screen.screen_dump();
   }
   for (int row = 7; row <= screen.rows(); ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
   EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), title + kCrLf + "====" + kCrLf + kEntry));

@@ -19,6 +19,7 @@
 #include "repair/entry_extraction.h"
 #include "repair/hof_entry.h"
 #include "repair/replacement_lines.h"
+#include "repair/text.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
 
@@ -46,20 +47,21 @@ struct Headers {
   std::string subtitle;
 };
 
-// The run's file steps; the title lines are handed back for the checks.
+// The run's file steps, built as the run builds them; the title lines are handed back for the
+// checks.
 Headers transform(hof::ChannelTable& channels) {
   Headers headers;
   hof::EntryTable table;
   channels.open_for_input(hof::kSourceChannel, "ZUzavu.vuz");
   channels.open_for_output(kPlainChannel, "newhof.asc");
   channels.open_for_output(kColourChannel, "NEWHOF.ANS");
-  channels.write_line(kColourChannel, kEscPrefix + "2J");
+  channels.write_line(kColourChannel, hof::join({kEscPrefix, "2J"}));
   headers.title = channels.read_line(hof::kSourceChannel);
   channels.write_line(kPlainChannel, headers.title);
-  channels.write_line(kColourChannel, kEscPrefix + "1;34m" + headers.title);
+  channels.write_line(kColourChannel, hof::join({kEscPrefix, "1;34m", headers.title}));
   headers.subtitle = channels.read_line(hof::kSourceChannel);
   channels.write_line(kPlainChannel, headers.subtitle);
-  channels.write_line(kColourChannel, kEscPrefix + "1;31m" + headers.subtitle);
+  channels.write_line(kColourChannel, hof::join({kEscPrefix, "1;31m", headers.subtitle}));
   channels.write_line(kPlainChannel, " ");
   channels.write_line(kColourChannel, " ");
   hof::read_entries(channels, table);
