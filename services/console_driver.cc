@@ -10,6 +10,8 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kCancel = 24;      // CAN: abandons a sequence
 constexpr std::uint8_t kSubstitute = 26;  // SUB: abandons a sequence
 constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
 
 // ANSI colour numbers (SGR 30..37) in DOS order and back: DOS 1 is blue, ANSI 1 is red.
 constexpr std::uint8_t kDosColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -48,6 +50,11 @@ void ConsoleDriver::feed(CellScreen& screen, std::string_view bytes) {
         } else if (byte == kCancel || byte == kSubstitute ||
                    (byte == kBell && string_ends_on_bell_)) {
           state_ = State::ground;
+        } else if (byte == kCarriageReturn || byte == kLineFeed) {
+          // A string never runs past the end of its line, so that a bulletin line that opens
+          // one and never ends it cannot hide the rest of the file from the operator.
+          state_ = State::ground;
+          ground_byte(target, byte);
         }
         break;
       case State::string_escape:

@@ -275,6 +275,19 @@ TEST(ConsoleDriverHostile, MalformedSequences) {
   }
 }
 
+// A string that is never ended stops at the end of its line: the lines after it still show.
+TEST(ConsoleDriverHostile, UnendedStringStopsAtTheLineEnd) {
+  const std::vector<std::string> openers = {"\x1b]0;Eve", "\x1bPq", "\x1b_x", "\x1b]52;c;"};
+  for (const std::string& opener : openers) {
+    SCOPED_TRACE(opener.substr(1));
+    const CellScreen screen = fed("A" + opener + " hidden\r\nNext line\r\n");
+    EXPECT_EQ(row_text(screen, 1), "A");
+    EXPECT_EQ(row_text(screen, 2), "Next line");
+    EXPECT_EQ(screen.cursor_row, 3);
+    EXPECT_EQ(screen.cursor_column, 1);
+  }
+}
+
 // A sequence split across feed calls means what it means in one piece.
 TEST(ConsoleDriverHostile, SequencesSplitAcrossFeeds) {
   const std::string bytes =
