@@ -178,6 +178,10 @@ TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFull) {
 
 // With no file handle left an open is fault 67.
 TEST_F(PosixFileSystemTest, NoFreeHandleIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need a free file handle (a pipe) to look at memory.
+  GTEST_SKIP() << "needs a process without a free file handle, which the sanitizers cannot run in";
+#endif
   write_file(folder_ / "ZUZAVU.VUZ", "x\r\n");
   const int status = exit_status_of_child([&] {
     auto files = make_posix_file_system(folder_.string());

@@ -72,7 +72,6 @@ class ConsoleDriver {
   int sequence_length_ = 0;
   int parameter_count_ = 0;
   std::array<int, kMaxParameters> parameters_{};
-  bool parameter_started_ = false;
 
   int saved_row_ = 1;
   int saved_column_ = 1;

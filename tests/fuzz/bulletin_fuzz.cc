@@ -5,12 +5,14 @@
 // A run may end normally or with an ordinary fault of the fault table; anything else (another
 // exception, a crash, a sanitizer report) is a defect. After a normal end every entry line of
 // the plain file is 63 bytes, every one of the colour file 84 bytes, the colour line is the
-// plain line cut at its fixed places, the source is unchanged and no handle is left open.
+// plain line cut at its fixed places, the source is unchanged and no handle is left open. A
+// second run with little room on the disk checks the full-disk roads the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,21 +121,31 @@ void check_outputs(const hof::FakeFileSystem& files, const Headers& headers) {
   }
 }
 
-}  // namespace
+// What one run left: whether it ended normally, and the two new files.
+struct Outcome {
+  bool normal = false;
+  std::string plain;
+  std::string colour;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string source(reinterpret_cast<const char*>(data), size);
+// One run on the source; with a room, all files together may hold no more than that, so that
+// a write can come up short.
+Outcome run_once(const std::string& source, std::optional<std::size_t> room) {
   hof::FakeFileSystem files;
   files.add_file("ZUZAVU.VUZ", source);
+  if (room) files.set_capacity(source.size() + *room);
+  Outcome outcome;
   {
     hof::ChannelTable channels(files);
     try {
       const Headers headers = transform(channels);
+      outcome.normal = true;
       check_outputs(files, headers);
     } catch (const hof::RunError& error) {
       check(error.kind() == hof::FaultKind::fault, "a system failure:", error.text());
-      check(hof::fault_text(error.number()) != "Unprintable error", "a fault not in the table:",
-            std::to_string(error.number()));
+      check(hof::fault_text(error.number()) != "Unprintable error",
+            "a fault not in the table:", std::to_string(error.number()));
+      check(room.has_value() || error.number() != hof::kDiskFull, "a full disk without a limit");
       // The fault report closes every channel that is still open, again after each fault of
       // a close; every close frees its channel, so this ends.
       for (int closes = 0;; ++closes) {
@@ -157,5 +169,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(files.open_handle_count() == 0, "a handle left open");
   }
   check(files.contents("ZUZAVU.VUZ") == source, "the source bulletin was changed");
+  outcome.plain = files.contents("NEWHOF.ASC").value_or("");
+  outcome.colour = files.contents("NEWHOF.ANS").value_or("");
+  return outcome;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+// The source is run once with room enough, and once more with the room for the new files cut
+// to a size taken from its bytes: a full disk may end that run early, but what reached the
+// files is then the start of what the first run wrote, and a normal end writes the same.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string source(reinterpret_cast<const char*>(data), size);
+  const Outcome full = run_once(source, std::nullopt);
+
+  std::size_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const Outcome cut = run_once(source, hash % (2 * size + 1024));
+  check(!cut.normal || full.normal, "a run ended normally only with less room");
+  if (cut.normal) {
+    check(cut.plain == full.plain && cut.colour == full.colour, "less room changed the files");
+  } else {
+    check(starts_with(full.plain, cut.plain), "a full disk left more than was written in",
+          "NEWHOF.ASC");
+    check(starts_with(full.colour, cut.colour), "a full disk left more than was written in",
+          "NEWHOF.ANS");
+  }
   return 0;
 }
