@@ -6,7 +6,8 @@
 // exception, a crash, a sanitizer report) is a defect. After a normal end every entry line of
 // the plain file is 63 bytes, every one of the colour file 84 bytes, the colour line is the
 // plain line cut at its fixed places, the source is unchanged and no handle is left open. A
-// second run with little room on the disk checks the full-disk roads the same way.
+// second run with little room on the disk checks the full-disk roads the same way, and the
+// lines are read once more one by one against the reading rules written out plainly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -178,6 +179,61 @@ bool starts_with(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The lines of the source by the reading rules, written out plainly: the data ends at the first
+// Ctrl-Z; a CR ends a line (and takes an LF right after it along) unless an LF of the same line
+// stands directly before it; NUL bytes are dropped and do not stand between an LF and a CR.
+std::vector<std::string> expected_lines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::string line;
+    bool after_lf = false;
+    while (i < bytes.size()) {
+      const char c = bytes[i++];
+      if (c == '\r' && !after_lf) {
+        if (i < bytes.size() && bytes[i] == '\n') ++i;
+        break;
+      }
+      if (c != '\0') line += c;
+      after_lf = c == '\n';
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Reading the source line by line to its end gives the expected lines; a line over the longest
+// a text may hold faults, and reading past the end faults.
+void check_line_reading(const std::string& source) {
+  hof::FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", source);
+  hof::ChannelTable channels(files);
+  channels.open_for_input(1, "ZUZAVU.VUZ");
+  const std::vector<std::string> expected = expected_lines(source);
+  for (const std::string& line : expected) {
+    check(!channels.at_end(1), "the end of the data met early");
+    if (line.size() > hof::kMaxLineLength) {
+      try {
+        channels.read_line(1);
+      } catch (const hof::RunError& error) {
+        check(error.number() == hof::kIllegalFunctionCall, "a long line gave another fault");
+        return;
+      }
+      defect("a line over the longest text was read");
+    }
+    check(channels.read_line(1) == line, "a line read differs from the bytes' line");
+  }
+  check(channels.at_end(1), "data after the last line");
+  try {
+    channels.read_line(1);
+  } catch (const hof::RunError& error) {
+    check(error.number() == hof::kInputPastEndOfFile, "reading past the end gave another fault");
+    return;
+  }
+  defect("a line was read past the end");
+}
+
 }  // namespace
 
 // The source is run once with room enough, and once more with the room for the new files cut
@@ -185,6 +241,7 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 // files is then the start of what the first run wrote, and a normal end writes the same.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string source(reinterpret_cast<const char*>(data), size);
+  check_line_reading(source);
   const Outcome full = run_once(source, std::nullopt);
 
   std::size_t hash = 2166136261u;
