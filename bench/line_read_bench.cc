@@ -1,9 +1,10 @@
 // Reading speed of the line files against the bare block reads under them.
 //
 // Writes a 100 MB bulletin of 70-byte CR LF lines into a new folder (in the temporary folder, or
-// in the folder given as the first argument, removed again at the end), reads it all through ChannelTable::read_line on the host's
-// files, then reads it again 512 bytes at a time with nothing on top (what `dd bs=512` does),
-// and prints both speeds and their ratio. Each pass runs three times; the best one counts.
+// in the folder given as the first argument, removed again at the end), reads it all through
+// ChannelTable::read_line on the host's files, then reads it again 512 bytes at a time with nothing
+// on top (what `dd bs=512` does), and prints both speeds and their ratio. Each pass runs three
+// times; the best one counts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

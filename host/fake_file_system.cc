@@ -66,8 +66,8 @@ DirectoryListing FakeFileSystem::list_directory(const std::string& directory) {
     return listing;
   }
   if (!directories_.contains(directory)) {
-    listing.refusal = files_.contains(directory) ? FileRefusal::path_not_found
-                                                 : FileRefusal::not_found;
+    listing.refusal =
+        files_.contains(directory) ? FileRefusal::path_not_found : FileRefusal::not_found;
     return listing;
   }
   for (const auto& [path, bytes] : files_) {

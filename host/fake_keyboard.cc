@@ -6,9 +6,9 @@
 namespace hof {
 
 void FakeKeyboard::type_at(std::uint64_t tick, std::size_t bytes) {
-  const auto later = std::upper_bound(
-      arrivals_.begin(), arrivals_.end(), tick,
-      [](std::uint64_t at, const Arrival& arrival) { return at < arrival.tick; });
+  const auto later =
+      std::upper_bound(arrivals_.begin(), arrivals_.end(), tick,
+                       [](std::uint64_t at, const Arrival& arrival) { return at < arrival.tick; });
   arrivals_.insert(later, Arrival{tick, bytes});
 }
 
@@ -49,7 +49,8 @@ void FakeKeyboard::wait_for_input(std::chrono::milliseconds limit) {
 void FakeKeyboard::discard_waiting() {
   ++discards_;
   note("discard");
-  std::erase_if(arrivals_, [this](const Arrival& arrival) { return arrival.tick <= clock_.ticks(); });
+  std::erase_if(arrivals_,
+                [this](const Arrival& arrival) { return arrival.tick <= clock_.ticks(); });
 }
 
 void FakeKeyboard::read_key() {

@@ -23,8 +23,7 @@ class FakeProcessStarter final : public ProcessStarter {
   std::vector<std::string> environment() override { return environment_strings; }
   std::string default_interpreter() override { return default_path; }
   StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment,
-                   const OutputSink* sink) override;
+                   const std::vector<std::string>& environment, const OutputSink* sink) override;
 
   std::vector<std::string> environment_strings;
   std::string default_path = "/opt/hof/bin/hofcmd";

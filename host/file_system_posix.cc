@@ -1,7 +1,5 @@
 // The host's files through POSIX calls, looked up from a base directory (the working directory
 // unless a test names another), so that the depth of that directory never matters.
-#include "host/file_system.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "host/file_system.h"
 
 namespace hof {
 namespace {
@@ -81,7 +81,7 @@ class PosixFileSystem final : public FileSystem {
   OpenedFile open_for_reading(const std::string& path) override {
     OpenedFile opened = open_existing(path, O_RDONLY);
     if (opened.refusal != FileRefusal::none) return opened;
-    struct stat status{};
+    struct stat status {};
     if (fstat(opened.handle, &status) == 0 && S_ISDIR(status.st_mode)) {
       ::close(opened.handle);
       return OpenedFile{-1, FileRefusal::access_denied};

@@ -1,8 +1,5 @@
-#include "host/file_system.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "host/file_system.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
 

@@ -1,8 +1,6 @@
 // The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
 // with FIONREAD and poll(2) and read only by read_key. Every wait also watches the end request's
 // self-pipe, so SIGTERM or SIGHUP wakes it at once.
-#include "host/keyboard.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -12,6 +10,7 @@
 #include <cerrno>
 
 #include "host/end_signal.h"
+#include "host/keyboard.h"
 
 namespace hof {
 namespace {

@@ -35,8 +35,7 @@ class ProcessStarter {
   // sink, its standard output and standard error go to the sink as they arrive; without one it
   // writes to the program's standard output directly.
   virtual StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& environment,
-                           const OutputSink* sink) = 0;
+                           const std::vector<std::string>& environment, const OutputSink* sink) = 0;
 };
 
 std::unique_ptr<ProcessStarter> make_posix_process_starter();

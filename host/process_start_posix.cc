@@ -4,8 +4,6 @@
 //
 // An end request (SIGTERM, SIGHUP) that arrives while the program runs is passed on to it as
 // SIGTERM, so the wait cannot outlast the request; the caller then ends the run.
-#include "host/process_start.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -19,6 +17,7 @@
 #include <string>
 
 #include "host/end_signal.h"
+#include "host/process_start.h"
 
 extern char** environ;
 
@@ -92,7 +91,8 @@ class RunningProgram {
       const ssize_t got = read(output, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      if (sink != nullptr && *sink) (*sink)(std::string_view(buffer, static_cast<std::size_t>(got)));
+      if (sink != nullptr && *sink)
+        (*sink)(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     for (;;) {
       pass_on_end_request();
@@ -152,9 +152,8 @@ class PosixProcessStarter final : public ProcessStarter {
       settings.send_output_to(output[1]);
     }
     pid_t pid = -1;
-    const int error =
-        posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(), argv.data(),
-                    envp.data());
+    const int error = posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(),
+                                  argv.data(), envp.data());
     if (output[1] >= 0) close(output[1]);
     if (error != 0) {
       if (output[0] >= 0) close(output[0]);

@@ -1,7 +1,5 @@
 // Tests of the POSIX process starter: output through the sink, the environment handed over,
 // the default signal handling of the program started, and the start failures told apart.
-#include "host/process_start.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/process_start.h"
+
 namespace hof {
 namespace {
 
@@ -21,7 +21,7 @@ struct Started {
 };
 
 Started run_with_sink(const std::string& path, const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment = {}) {
+                      const std::vector<std::string>& environment = {}) {
   Started result{StartFailure::none, ""};
   const OutputSink sink = [&](std::string_view bytes) { result.output.append(bytes); };
   result.failure = make_posix_process_starter()->run(path, arguments, environment, &sink);
@@ -57,7 +57,8 @@ TEST(PosixProcessStarter, StartFailuresAreOther) {
   const fs::path text = fs::temp_directory_path() / "process_start_posix_test_text";
   std::ofstream(text) << "not a program\n";
   fs::permissions(text, fs::perms::owner_all);
-  for (const std::string& path : std::vector<std::string>{"/no/such/program", "/tmp", text.string()}) {
+  for (const std::string& path :
+       std::vector<std::string>{"/no/such/program", "/tmp", text.string()}) {
     const Started run = run_with_sink(path, {});
     EXPECT_EQ(run.failure, StartFailure::other) << path;
     EXPECT_EQ(run.output, "");

@@ -1,14 +1,14 @@
 // Standard input and output on a POSIX host. A stream is the console when it is a terminal and
 // that terminal is the controlling terminal of our session; a file, a pipe, /dev/null, another
 // terminal or a closed stream counts as redirected.
-#include "host/standard_streams.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "host/standard_streams.h"
 
 namespace hof {
 namespace {

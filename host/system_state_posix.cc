@@ -4,8 +4,6 @@
 // Our own process keeps ignoring SIGINT and SIGQUIT after give_back, as system(3) does while a
 // command runs: a Ctrl-C that stops the command must not end the run. The command itself gets
 // the default handling from the process starter.
-#include "host/system_state.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -15,6 +13,7 @@
 #include <cstdlib>
 
 #include "host/end_signal.h"
+#include "host/system_state.h"
 
 namespace hof {
 namespace {

@@ -73,20 +73,19 @@ char32_t decode_utf8(const std::string& text) {
   const char32_t glyph = decode_utf8(glyph_utf8(cell.code));
   const char32_t shown_glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
   if (shown_glyph != glyph) {
-    return ::testing::AssertionFailure() << "code " << int{cell.code} << " at " << row << ","
-                                         << column << " shows U+" << std::hex
-                                         << static_cast<std::uint32_t>(shown_glyph);
+    return ::testing::AssertionFailure()
+           << "code " << int{cell.code} << " at " << row << "," << column << " shows U+" << std::hex
+           << static_cast<std::uint32_t>(shown_glyph);
   }
   if (cell.attribute == 7) {
     if (!VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) || !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg)) {
-      return ::testing::AssertionFailure() << "attribute 7 not in default colours at " << row
-                                           << "," << column;
+      return ::testing::AssertionFailure()
+             << "attribute 7 not in default colours at " << row << "," << column;
     }
     return ::testing::AssertionSuccess();
   }
   const int foreground = kAnsiOfDos[cell.attribute & 7] + ((cell.attribute & 0x08) ? 8 : 0);
-  const int background =
-      kAnsiOfDos[(cell.attribute >> 4) & 7] + ((cell.attribute & 0x80) ? 8 : 0);
+  const int background = kAnsiOfDos[(cell.attribute >> 4) & 7] + ((cell.attribute & 0x80) ? 8 : 0);
   if (!VTERM_COLOR_IS_INDEXED(&shown.fg) || !VTERM_COLOR_IS_INDEXED(&shown.bg) ||
       shown.fg.indexed.idx != foreground || shown.bg.indexed.idx != background) {
     return ::testing::AssertionFailure() << "attribute " << int{cell.attribute} << " at " << row
@@ -148,10 +147,10 @@ TEST(TerminalRenderer, GlyphsAsUtf8) {
     char32_t glyph;
   };
   const std::vector<Case> cases = {
-      {0, U' '},      {1, U'\u263A'},  {3, U'\u2665'},  {7, U'\u2022'},  {10, U'\u25D9'},
-      {13, U'\u266A'}, {27, U'\u2190'}, {31, U'\u25BC'}, {'A', U'A'},     {127, U'\u2302'},
-      {0x80, U'\u00C7'}, {0x9B, U'\u00A2'}, {0xB3, U'\u2502'}, {0xC9, U'\u2554'},
-      {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+      {0, U' '},         {1, U'\u263A'},    {3, U'\u2665'},    {7, U'\u2022'},    {10, U'\u25D9'},
+      {13, U'\u266A'},   {27, U'\u2190'},   {31, U'\u25BC'},   {'A', U'A'},       {127, U'\u2302'},
+      {0x80, U'\u00C7'}, {0x9B, U'\u00A2'}, {0xB3, U'\u2502'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
+      {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   CellScreen screen(2, 40);
   for (std::size_t i = 0; i < cases.size(); ++i) screen.cells[i].code = cases[i].code;
@@ -184,8 +183,8 @@ TEST(TerminalRenderer, Colours) {
     std::string sequence;
   };
   const std::vector<Case> cases = {
-      {0x07, "\x1b[0m"},        {0x01, "\x1b[0;34;40m"},  {0x04, "\x1b[0;31;40m"},
-      {0x0E, "\x1b[0;93;40m"},  {0x1F, "\x1b[0;97;44m"},  {0x70, "\x1b[0;30;47m"},
+      {0x07, "\x1b[0m"},        {0x01, "\x1b[0;34;40m"}, {0x04, "\x1b[0;31;40m"},
+      {0x0E, "\x1b[0;93;40m"},  {0x1F, "\x1b[0;97;44m"}, {0x70, "\x1b[0;30;47m"},
       {0x8C, "\x1b[0;91;100m"}, {0x36, "\x1b[0;33;46m"},
   };
   for (const Case& c : cases) {

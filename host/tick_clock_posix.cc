@@ -1,9 +1,9 @@
 // The tick clock on a POSIX host: the monotonic clock, counted in timer ticks of 18.2065 a
 // second since the clock was made.
-#include "host/tick_clock.h"
-
 #include <chrono>
 #include <cmath>
+
+#include "host/tick_clock.h"
 
 namespace hof {
 namespace {

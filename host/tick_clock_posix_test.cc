@@ -1,8 +1,8 @@
 // Tests of the POSIX tick clock: it never goes back, and the next tick is never more than one
 // tick period away.
-#include "host/tick_clock.h"
-
 #include <gtest/gtest.h>
+
+#include "host/tick_clock.h"
 
 namespace hof {
 namespace {

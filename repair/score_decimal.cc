@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <system_error>
 
 namespace hof {
@@ -109,18 +110,16 @@ double decimal_value(const DecimalNumber& number, const CallSite& site) {
   // digits ("1234567890123456789e-45"); the grammar above is our own. The exponent is at most
   // 32,767 plus the 128 places of a window, far inside int.
   const int power = number.scale + number.exponent;
-  char canonical[48];  // 20 digits, "e", a sign and 5 digits at most
-  char* const digits_end =
-      std::to_chars(canonical, canonical + sizeof canonical, number.significand).ptr;
-  *digits_end = 'e';
-  char* const text_end = std::to_chars(digits_end + 1, canonical + sizeof canonical, power).ptr;
+  const std::string digits = std::to_string(number.significand);
+  const std::string canonical = digits + 'e' + std::to_string(power);
 
   double magnitude = 0.0;
-  const std::errc error =
-      std::from_chars(canonical, text_end, magnitude, std::chars_format::scientific).ec;
+  const std::errc error = std::from_chars(canonical.data(), canonical.data() + canonical.size(),
+                                          magnitude, std::chars_format::scientific)
+                              .ec;
   if (error == std::errc::result_out_of_range) {
     // from_chars says this for both ends of the range; the decimal magnitude tells them apart.
-    const int digit_count = static_cast<int>(digits_end - canonical);
+    const int digit_count = static_cast<int>(digits.size());
     if (digit_count - 1 + power > 0) raise_fault(kOverflow, site);
     return 0.0;
   }

@@ -18,17 +18,17 @@ inline constexpr int kMaxExponent = 32767;
 // A decimal number as written: sign, digits, point and exponent, and what the type marks need
 // to know about how it was written. Its value is significand x 10^(scale + exponent).
 struct DecimalNumber {
-  bool read_nothing = true;     // no sign, digit, point or exponent letter was read
+  bool read_nothing = true;  // no sign, digit, point or exponent letter was read
   bool negative = false;
-  bool has_digit = false;       // at least one digit before the exponent
+  bool has_digit = false;  // at least one digit before the exponent
   bool has_point = false;
-  bool has_exponent = false;    // an exponent letter, with or without digits
-  int fraction_digits = 0;      // digits written after the point, zeros included
+  bool has_exponent = false;      // an exponent letter, with or without digits
+  int fraction_digits = 0;        // digits written after the point, zeros included
   std::uint64_t significand = 0;  // the first 19 significant digits
-  int significant_count = 0;    // digits held in the significand, at most 19
-  int scale = 0;                // power of ten that the digits' places give the significand
-  int exponent = 0;             // the written exponent, its magnitude at most kMaxExponent
-  std::size_t end = 0;          // position after the number and the gaps that follow it
+  int significant_count = 0;      // digits held in the significand, at most 19
+  int scale = 0;                  // power of ten that the digits' places give the significand
+  int exponent = 0;               // the written exponent, its magnitude at most kMaxExponent
+  std::size_t end = 0;            // position after the number and the gaps that follow it
 };
 
 // Reads a decimal number starting at position `start` (0-based) of the text. Never fails: a

@@ -75,8 +75,7 @@ bool decimal_mark_accepted(char mark, const DecimalNumber& number) {
     default:  // '@': ten thousand times the value is a signed 64-bit integer.
       return !number.has_exponent && number.fraction_digits <= 4 &&
              scaled_magnitude_within(number, 4,
-                                     number.negative ? 9223372036854775808u
-                                                     : 9223372036854775807u);
+                                     number.negative ? 9223372036854775808u : 9223372036854775807u);
   }
 }
 

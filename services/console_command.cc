@@ -4,14 +4,13 @@
 //
 // The interpreter's output reaches the screen through the console driver while standard output
 // is the console, and goes to standard output unchanged when it is redirected.
-#include "services/console.h"
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "host/process_start.h"
 #include "host/system_state.h"
+#include "services/console.h"
 #include "services/console_mode.h"
 
 namespace hof {

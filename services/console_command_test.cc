@@ -1,12 +1,11 @@
 // Tests of commands run through the command interpreter: the argument line, the interpreter's
 // lookup, the console state around its run, its output, and the faults of a failed start.
-#include "services/console.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "services/console.h"
 #include "services/fake_console_host.h"
 
 namespace hof {
@@ -129,8 +128,7 @@ TEST_F(RunCommand, ConsoleGivenBackAroundTheRun) {
   EXPECT_EQ(shown_while_running.cursor_shape, CursorShape::underline);
   EXPECT_EQ(shown_while_running.cursor_row, 22);
   EXPECT_EQ(shown_while_running.cursor_column, 5);
-  EXPECT_EQ(rig.system.calls(),
-            (std::vector<std::string>{"take_over", "give_back", "take_over"}));
+  EXPECT_EQ(rig.system.calls(), (std::vector<std::string>{"take_over", "give_back", "take_over"}));
   EXPECT_FALSE(rig.display.last_screen.cursor_visible);
   EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
   EXPECT_TRUE(rig.console.pause_state().timer_in_place);

@@ -343,8 +343,8 @@ void ConsoleDriver::line_feed(CellScreen& screen) {
     return;
   }
   const auto width = static_cast<std::ptrdiff_t>(screen.columns);
-  std::copy(screen.cells.begin() + width,
-            screen.cells.begin() + width * screen.rows, screen.cells.begin());
+  std::copy(screen.cells.begin() + width, screen.cells.begin() + width * screen.rows,
+            screen.cells.begin());
   erase(screen, screen.rows, 1, screen.rows, screen.columns);
 }
 
@@ -357,8 +357,7 @@ void ConsoleDriver::erase(CellScreen& screen, int from_row, int from_column, int
   const std::ptrdiff_t first = index(from_row, from_column);
   const std::ptrdiff_t last = index(to_row, to_column);
   if (first > last) return;
-  std::fill(screen.cells.begin() + first, screen.cells.begin() + last + 1,
-            Cell{' ', attribute_});
+  std::fill(screen.cells.begin() + first, screen.cells.begin() + last + 1, Cell{' ', attribute_});
 }
 
 }  // namespace hof

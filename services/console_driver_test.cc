@@ -65,7 +65,9 @@ TEST(ConsoleDriverText, ControlCodes) {
       {"\b\bX", 1, 2, "X"},
       {"a\tb", 1, 10, "a       b"},
       {"12345678\tb", 1, 18, "12345678        b"},
-      {std::string("a\x01\x0c\x1b", 3) + "b", 1, 5, "a\x01\x0c" "b"},
+      {std::string("a\x01\x0c\x1b", 3) + "b", 1, 5,
+       "a\x01\x0c"
+       "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -112,13 +114,13 @@ TEST(ConsoleDriverColours, SelectGraphicRendition) {
     std::uint8_t attribute;
   };
   const std::vector<Case> cases = {
-      {"\x1b[0m", 0x07},       {"\x1b[m", 0x07},         {"\x1b[1m", 0x0F},
-      {"\x1b[31m", 0x04},      {"\x1b[34m", 0x01},       {"\x1b[33m", 0x06},
-      {"\x1b[1;31m", 0x0C},    {"\x1b[44m", 0x17},       {"\x1b[41m", 0x47},
-      {"\x1b[1;33;44m", 0x1E}, {"\x1b[5m", 0x87},        {"\x1b[7m", 0x70},
-      {"\x1b[1;7m", 0x78},     {"\x1b[8m", 0x00},        {"\x1b[32;45;8m", 0x55},
-      {"\x1b[94m", 0x09},      {"\x1b[102m", 0xA7},      {"\x1b[31;42;39;49m", 0x07},
-      {"\x1b[1;31;0m", 0x07},  {"\x1b[1;22m", 0x07},     {"\x1b[7;27m", 0x07},
+      {"\x1b[0m", 0x07},       {"\x1b[m", 0x07},          {"\x1b[1m", 0x0F},
+      {"\x1b[31m", 0x04},      {"\x1b[34m", 0x01},        {"\x1b[33m", 0x06},
+      {"\x1b[1;31m", 0x0C},    {"\x1b[44m", 0x17},        {"\x1b[41m", 0x47},
+      {"\x1b[1;33;44m", 0x1E}, {"\x1b[5m", 0x87},         {"\x1b[7m", 0x70},
+      {"\x1b[1;7m", 0x78},     {"\x1b[8m", 0x00},         {"\x1b[32;45;8m", 0x55},
+      {"\x1b[94m", 0x09},      {"\x1b[102m", 0xA7},       {"\x1b[31;42;39;49m", 0x07},
+      {"\x1b[1;31;0m", 0x07},  {"\x1b[1;22m", 0x07},      {"\x1b[7;27m", 0x07},
       {"\x1b[36;99m", 0x03},   {"\x1b[0;1;37;40m", 0x0F},
   };
   for (const Case& c : cases) {
@@ -153,12 +155,26 @@ TEST(ConsoleDriverCursor, PositionAndMovement) {
     int column;
   };
   const std::vector<Case> cases = {
-      {"\x1b[5;10H", 5, 10},    {"\x1b[H", 1, 1},          {"\x1b[;7f", 1, 7},
-      {"\x1b[12f", 12, 1},      {"\x1b[0;0H", 1, 1},       {"\x1b[99;999H", 25, 80},
-      {"\x1b[5;5H\x1b[2A", 3, 5}, {"\x1b[5;5H\x1b[A", 4, 5}, {"\x1b[5;5H\x1b[9A", 1, 5},
-      {"\x1b[5;5H\x1b[3B", 8, 5}, {"\x1b[5;5H\x1b[99B", 25, 5}, {"\x1b[5;5H\x1b[4C", 5, 9},
-      {"\x1b[5;5H\x1b[200C", 5, 80}, {"\x1b[5;5H\x1b[2D", 5, 3}, {"\x1b[5;5H\x1b[0D", 5, 4},
-      {"\x1b[5;5H\x1b[s\x1b[9;9H\x1b[u", 5, 5}, {"\x1b[3;4H\x1b" "7\x1b[H\x1b" "8", 3, 4},
+      {"\x1b[5;10H", 5, 10},
+      {"\x1b[H", 1, 1},
+      {"\x1b[;7f", 1, 7},
+      {"\x1b[12f", 12, 1},
+      {"\x1b[0;0H", 1, 1},
+      {"\x1b[99;999H", 25, 80},
+      {"\x1b[5;5H\x1b[2A", 3, 5},
+      {"\x1b[5;5H\x1b[A", 4, 5},
+      {"\x1b[5;5H\x1b[9A", 1, 5},
+      {"\x1b[5;5H\x1b[3B", 8, 5},
+      {"\x1b[5;5H\x1b[99B", 25, 5},
+      {"\x1b[5;5H\x1b[4C", 5, 9},
+      {"\x1b[5;5H\x1b[200C", 5, 80},
+      {"\x1b[5;5H\x1b[2D", 5, 3},
+      {"\x1b[5;5H\x1b[0D", 5, 4},
+      {"\x1b[5;5H\x1b[s\x1b[9;9H\x1b[u", 5, 5},
+      {"\x1b[3;4H\x1b"
+       "7\x1b[H\x1b"
+       "8",
+       3, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sequence.substr(1));
@@ -228,7 +244,8 @@ TEST(ConsoleDriverHostile, UnsafeSequencesAreDropped) {
       "\x1bZ",
       "\x1b(0",
       "\x1b#8",
-      "\x1b" "c",
+      "\x1b"
+      "c",
       "\x1b[5;5r",
       "\x1b]8;;http://example.invalid\x07",
   };
@@ -256,10 +273,12 @@ TEST(ConsoleDriverHostile, MalformedSequences) {
       {"\x1b[" + std::string(5000, '9') + "mX", "X"},
       {"\x1b[" + std::string(5000, ';') + "mX", "X"},
       {"\x1b[1;99999999999999999999HX", std::string(79, ' ') + "X"},
-      {"\x1b[12\x18X", "X"},            // CAN abandons a sequence
-      {"\x1b]0;title\x1a" "X", "X"},    // SUB abandons a string
-      {"\x1b[\x1b[1mX", "X"},           // a new ESC starts over
-      {"\x1b[1\xb3X", "\xb3X"},         // a high byte ends the sequence and shows
+      {"\x1b[12\x18X", "X"},  // CAN abandons a sequence
+      {"\x1b]0;title\x1a"
+       "X",
+       "X"},                     // SUB abandons a string
+      {"\x1b[\x1b[1mX", "X"},    // a new ESC starts over
+      {"\x1b[1\xb3X", "\xb3X"},  // a high byte ends the sequence and shows
       // An overlong sequence is dropped; the text after it shows.
       {"\x1b[\"" + std::string(1000, 'a') + "X", std::string(80, 'a')},
       {"\x1b\x1b\x1b[mX", "X"},
@@ -291,7 +310,8 @@ TEST(ConsoleDriverHostile, UnendedStringStopsAtTheLineEnd) {
 // A sequence split across feed calls means what it means in one piece.
 TEST(ConsoleDriverHostile, SequencesSplitAcrossFeeds) {
   const std::string bytes =
-      "A\x1b[1;33;44mB\x1b]0;title\x07" "C\x1b[3;7HD\x1bP data \x1b\\E\x1b[6nF\x1b[2KG\r\n";
+      "A\x1b[1;33;44mB\x1b]0;title\x07"
+      "C\x1b[3;7HD\x1bP data \x1b\\E\x1b[6nF\x1b[2KG\r\n";
   CellScreen whole = blank_screen();
   ConsoleDriver whole_driver;
   whole_driver.feed(whole, bytes);
@@ -317,8 +337,8 @@ TEST(ConsoleDriverHostile, RandomBytes) {
       std::string bytes;
       for (int i = 0; i < 300; ++i) {
         const unsigned pick = random() % 4;
-        bytes += pick == 0 ? static_cast<char>(random() % 256)
-                           : starters[random() % starters.size()];
+        bytes +=
+            pick == 0 ? static_cast<char>(random() % 256) : starters[random() % starters.size()];
       }
       driver.feed(screen, bytes);
       ASSERT_FALSE(holds_escape(screen));
@@ -349,7 +369,9 @@ TEST(ConsoleDriverText, Bell) {
   ConsoleDriver driver;
   CellScreen screen = blank_screen();
   EXPECT_FALSE(driver.take_bell());
-  driver.feed(screen, "a\x07" "b");
+  driver.feed(screen,
+              "a\x07"
+              "b");
   EXPECT_TRUE(driver.take_bell());
   EXPECT_FALSE(driver.take_bell());
   EXPECT_EQ(row_text(screen, 1), "ab");

@@ -7,8 +7,6 @@
 // can tell its cursor position only through an answer in its input queue, where it would mix
 // with keys typed ahead, so the position is never asked; the run's first step clears the screen
 // in any case.
-#include "services/console.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,6 +14,7 @@
 #include "host/standard_streams.h"
 #include "host/system_state.h"
 #include "host/tick_clock.h"
+#include "services/console.h"
 #include "services/console_mode.h"
 #include "services/line_file.h"
 

@@ -1,13 +1,12 @@
 // Tests of the console's start-up, the normal end of the run, the put-back of the console state
 // and the fault report's way to the console.
-#include "services/console.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "services/console.h"
 #include "services/fake_console_host.h"
 
 namespace hof {
@@ -22,9 +21,9 @@ struct SizeCase {
 // with a blank model and the cursor hidden at row 1, column 1.
 TEST(StartUp, ConsoleFromTheDisplay) {
   const SizeCase cases[] = {
-      {DisplaySize{25, 80}, {25, 80}},   {DisplaySize{50, 132}, {50, 132}},
-      {std::nullopt, {25, 80}},          {DisplaySize{300, 400}, {255, 255}},
-      {DisplaySize{1, 80}, {2, 80}},     {DisplaySize{0, 0}, {25, 80}},
+      {DisplaySize{25, 80}, {25, 80}}, {DisplaySize{50, 132}, {50, 132}},
+      {std::nullopt, {25, 80}},        {DisplaySize{300, 400}, {255, 255}},
+      {DisplaySize{1, 80}, {2, 80}},   {DisplaySize{0, 0}, {25, 80}},
   };
   for (const SizeCase& c : cases) {
     FakeConsoleHost rig;

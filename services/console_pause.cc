@@ -3,12 +3,11 @@
 // A key-down event is the keyboard queue growing past the length it had when the pause began;
 // nothing is read, so the keys stay typed ahead. The waiting loop sleeps in the keyboard's wait
 // until the next tick and counts the ticks that passed against the limit.
-#include "services/console.h"
-
 #include <algorithm>
 
 #include "host/keyboard.h"
 #include "host/tick_clock.h"
+#include "services/console.h"
 
 namespace hof {
 namespace {

@@ -1,12 +1,11 @@
 // Tests of the pause: the tick arithmetic of its time limit, the key watch that reads nothing,
 // and the end of the run on a request from outside.
-#include "services/console.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
+#include "services/console.h"
 #include "services/fake_console_host.h"
 
 namespace hof {
@@ -20,10 +19,20 @@ struct TicksCase {
 // The limit is seconds x 18 plus seconds / 5 rounded half up; out of range means no limit.
 TEST(PauseTicks, SecondsGiveTicks) {
   const TicksCase cases[] = {
-      {1, 18},           {2, 36},           {3, 55},        {4, 73},
-      {5, 91},           {7, 127},          {8, 146},       {9999, 181982},
-      {131071, 2385492}, {0, 0},            {-1, 0},        {131072, 0},
-      {std::numeric_limits<std::int32_t>::min(), 0},       {std::numeric_limits<std::int32_t>::max(), 0},
+      {1, 18},
+      {2, 36},
+      {3, 55},
+      {4, 73},
+      {5, 91},
+      {7, 127},
+      {8, 146},
+      {9999, 181982},
+      {131071, 2385492},
+      {0, 0},
+      {-1, 0},
+      {131072, 0},
+      {std::numeric_limits<std::int32_t>::min(), 0},
+      {std::numeric_limits<std::int32_t>::max(), 0},
   };
   for (const TicksCase& c : cases) {
     EXPECT_EQ(pause_ticks(c.seconds), c.ticks) << c.seconds << " seconds";
@@ -109,7 +118,8 @@ TEST_F(PauseForKey, NoKeyboardEndsByLimit) {
   EXPECT_EQ(rig.clock.ticks(), 36u);
 }
 
-// SIGTERM or SIGHUP during a pause closes every file, faults ignored, puts the console back and ends the run.
+// SIGTERM or SIGHUP during a pause closes every file, faults ignored, puts the console back and
+// ends the run.
 TEST_F(PauseForKey, EndRequestEndsTheRun) {
   rig.console.place_cursor(22, 1);
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);

@@ -12,13 +12,12 @@
 // When the cursor stood on the last row at the start, the first operation here that touches
 // the display (clear_screen, place_cursor, or show_line or show_text on the console) scrolls
 // the text window up by one row before anything else; a redirected text leaves it for later.
-#include "services/console.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "host/standard_streams.h"
+#include "services/console.h"
 
 namespace hof {
 namespace {

@@ -1,12 +1,11 @@
 // Tests of the screen texts, the cursor and the screen's clearing, on the cell model and in
 // the redirected form.
-#include "services/console.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "services/console.h"
 #include "services/fake_console_host.h"
 
 namespace hof {
@@ -87,8 +86,14 @@ TEST_F(ConsoleScreen, FitRule) {
   const std::vector<Case> cases = {
       {"xyz", a77, {"xyz" + a77, ""}, {1, 81}},
       {"xyz", b78, {"xyz", b78}, {2, 79}},
-      {"", std::string(200, 'c'), {std::string(80, 'c'), std::string(80, 'c'), std::string(40, 'c')}, {3, 41}},
-      {"xyz", std::string(170, 'd'), {"xyz", std::string(80, 'd'), std::string(80, 'd'), "dddddddddd"}, {4, 11}},
+      {"",
+       std::string(200, 'c'),
+       {std::string(80, 'c'), std::string(80, 'c'), std::string(40, 'c')},
+       {3, 41}},
+      {"xyz",
+       std::string(170, 'd'),
+       {"xyz", std::string(80, 'd'), std::string(80, 'd'), "dddddddddd"},
+       {4, 11}},
       {std::string(80, 'e'), "", {std::string(80, 'e'), ""}, {1, 81}},
       {std::string(80, 'e'), "f", {std::string(80, 'e'), "f"}, {2, 2}},
       {"xyz", "", {"xyz"}, {1, 4}},
@@ -152,9 +157,9 @@ TEST_F(ConsoleScreen, PlaceCursorLimits) {
     bool valid;
   };
   const std::vector<Case> cases = {
-      {1, 1, true},    {22, 1, true},   {23, 1, true},    {24, 80, true},  {25, 1, true},
-      {25, 80, true},  {0, 1, false},   {26, 1, false},   {1, 0, false},   {1, 81, false},
-      {0, 0, false},   {26, 81, false}, {255, 255, false}, {-1, 1, false}, {1, -1, false},
+      {1, 1, true},   {22, 1, true},   {23, 1, true},     {24, 80, true}, {25, 1, true},
+      {25, 80, true}, {0, 1, false},   {26, 1, false},    {1, 0, false},  {1, 81, false},
+      {0, 0, false},  {26, 81, false}, {255, 255, false}, {-1, 1, false}, {1, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
@@ -204,7 +209,10 @@ TEST_F(ConsoleScreen, ControlCodes) {
       {"ab\rcd\nef", {"ab", "cd", "ef"}, {3, 3}},
       {"ab\r\ncd", {"ab", "", "cd"}, {3, 3}},
       {"abc\x0bZ", {"Zbc"}, {1, 2}},
-      {"abc\x0c" "d", {"d", ""}, {1, 2}},
+      {"abc\x0c"
+       "d",
+       {"d", ""},
+       {1, 2}},
       {"abc\x1dZ", {"abZ"}, {1, 4}},
       {"a\x1cZ", {"a Z"}, {1, 4}},
       {"\x1d\x1dZ", {"Z"}, {1, 2}},
@@ -212,7 +220,9 @@ TEST_F(ConsoleScreen, ControlCodes) {
       {"\x1f\x1eZ", {"Z"}, {1, 2}},
       {"\x1eZ", {"Z"}, {1, 2}},
       {std::string(80, 'x') + "\x1c", {std::string(80, 'x'), ""}, {1, 81}},
-      {std::string("a\x01\x02\x1b\x7f\x00\xff", 7), {std::string("a\x01\x02\x1b\x7f\x00\xff", 7)}, {1, 8}},
+      {std::string("a\x01\x02\x1b\x7f\x00\xff", 7),
+       {std::string("a\x01\x02\x1b\x7f\x00\xff", 7)},
+       {1, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 12));
@@ -243,7 +253,9 @@ TEST_F(ConsoleScreen, CursorCodesAtTheEdges) {
 
 // A bell code rings the display's bell and writes nothing.
 TEST_F(ConsoleScreen, Bell) {
-  rig.console.show_text("a\x07" "b");
+  rig.console.show_text(
+      "a\x07"
+      "b");
   EXPECT_EQ(rig.display.bell_count, 1);
   EXPECT_EQ(row_text(screen(), 1), "ab");
 }

@@ -45,10 +45,10 @@ TEST(DosNameTest, NamesGiveTheirDosPathOrFault) {
       {"\xe4\xf6x.\x81", "C:\\\xe4\xf6X.\x81"},  // only a to z change
       {"C:", "C:\\"},
       {"\\", "C:\\"},
-      {"con", "C:\\CON"},  // device names are ordinary names here
-      {std::string(300, 'a'), "C:\\AAAAAAAA.AAA"},  // the limit is on the DOS form
+      {"con", "C:\\CON"},                                 // device names are ordinary names here
+      {std::string(300, 'a'), "C:\\AAAAAAAA.AAA"},        // the limit is on the DOS form
       {deep + "abcde.fgh", "C:\\" + deep + "ABCDE.FGH"},  // 129 characters
-      {deep + "abcdef.ghi", "", kBadFileName},          // 130 characters
+      {deep + "abcdef.ghi", "", kBadFileName},            // 130 characters
       {"", "", kBadFileNameOrNumber},
       {"D:newhof.asc", "", kDeviceUnavailable},
       {"z:\\x<y", "", kDeviceUnavailable},
@@ -65,8 +65,7 @@ TEST(DosNameTest, NamesGiveTheirDosPathOrFault) {
   };
   for (const auto& row : cases) {
     const auto parsed = parse_dos_path(row.name);
-    const std::string expected =
-        row.fault == 0 ? row.full : "fault " + std::to_string(row.fault);
+    const std::string expected = row.fault == 0 ? row.full : "fault " + std::to_string(row.fault);
     EXPECT_EQ(describe(parsed), expected) << "name: " << row.name;
   }
 }
@@ -107,14 +106,19 @@ TEST(DosNameTest, LocatesHostFilesIgnoringCase) {
       {{"zuzavu.vuz", "ZUZAVU.VUZ"}, "zuzavu.vuz", "ZUZAVU.VUZ", HostMatch::found},
       {{"zuzavu.vuz", "Zuzavu.vuz"}, "ZUZAVU.VUZ", "Zuzavu.vuz", HostMatch::found},
       {{"zuzavu.vuz"}, "newhof.asc", "NEWHOF.ASC", HostMatch::missing},
-      {{"Boards/Old/zuzavu.vuz"}, "boards\\old\\ZUZAVU.VUZ", "Boards/Old/zuzavu.vuz",
+      {{"Boards/Old/zuzavu.vuz"},
+       "boards\\old\\ZUZAVU.VUZ",
+       "Boards/Old/zuzavu.vuz",
        HostMatch::found},
       {{"Boards/x"}, "BOARDS/newhof.asc", "Boards/NEWHOF.ASC", HostMatch::missing},
       {{"Bulletins/x"}, "bulletins/x", "", HostMatch::directory_missing},  // BULLETIN.S
       {{"zuzavu.vuz"}, "nowhere\\zuzavu.vuz", "", HostMatch::directory_missing},
       {{"zuzavu.vuz"}, "zuzavu.vuz\\x", "", HostMatch::directory_missing},
       {{"zuzavu.vuz"}, "C:\\", ".", HostMatch::found},
-      {{"zuzavu.vuzzz"}, "zuzavu.vuzzz", "ZUZAVU.VUZ", HostMatch::missing},  // no 8.3 fitting of host names
+      {{"zuzavu.vuzzz"},
+       "zuzavu.vuzzz",
+       "ZUZAVU.VUZ",
+       HostMatch::missing},  // no 8.3 fitting of host names
   };
   for (const auto& row : cases) {
     FakeFileSystem files;

@@ -44,8 +44,8 @@ struct LineFile {
   std::string path;  // the DOS path: two channels hold the same file when these are equal
   std::array<char, kBufferSize> buffer{};
   std::size_t fill = 0;
-  std::size_t position = 0;  // input only
-  bool data_remains = true;  // input only
+  std::size_t position = 0;   // input only
+  bool data_remains = true;   // input only
   bool empty_pending = true;  // output only
 };
 
@@ -279,8 +279,9 @@ FileHandle open_output_handle(FileSystem& files, const std::string& path, const 
   return opened.handle;
 }
 
-void open_channel(FileSystem& files, std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels,
-                  int channel, std::string_view name, FileMode mode, const CallSite& site) {
+void open_channel(FileSystem& files,
+                  std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels, int channel,
+                  std::string_view name, FileMode mode, const CallSite& site) {
   if (channel < 0 || channel > kMaxChannel) raise_fault(kBadFileNameOrNumber, site);
   DosPath path = make_dos_path(name, site);
   if (channel == 0) raise_fault(kBadFileNameOrNumber, site);

@@ -32,7 +32,8 @@ class ChannelTable {
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
-  void open_for_input(int channel, std::string_view name, const CallSite& site = CallSite::current());
+  void open_for_input(int channel, std::string_view name,
+                      const CallSite& site = CallSite::current());
   void open_for_output(int channel, std::string_view name,
                        const CallSite& site = CallSite::current());
   std::string read_line(int channel, const CallSite& site = CallSite::current());

@@ -61,7 +61,9 @@ struct ReadCase {
 TEST(LineFileTest, ReadingFollowsTheLineEndRules) {
   const ReadCase cases[] = {
       {"", {}},
-      {"\x1a" "abc\r\n", {}},
+      {"\x1a"
+       "abc\r\n",
+       {}},
       {"abc", {"abc"}},
       {"abc\r\n", {"abc"}},
       {"abc\r\n\r\n", {"abc", ""}},
@@ -73,7 +75,9 @@ TEST(LineFileTest, ReadingFollowsTheLineEndRules) {
       {"A\n\r\rB", {"A\n\r", "B"}},
       {std::string("A\n\0\rB", 5), {"A\n", "B"}},
       {std::string("\0A\0B\0\r\n\0", 8), {"AB", ""}},
-      {"AB\x1a" "CD\r\nEF\r\n", {"AB"}},
+      {"AB\x1a"
+       "CD\r\nEF\r\n",
+       {"AB"}},
       {"AB\r\x1a\nCD", {"AB"}},
       {"\xff\x80\x1b[1m\x7f\r\n", {"\xff\x80\x1b[1m\x7f"}},
   };
@@ -90,8 +94,7 @@ TEST(LineFileTest, LineEndAcrossBlockBoundary) {
   const std::string first(511, 'x');
   EXPECT_EQ(all_lines(files, first + "\r\nnext\r\n"), (std::vector<std::string>{first, "next"}));
   FakeFileSystem other;
-  EXPECT_EQ(all_lines(other, first + "\n\rnext"),
-            (std::vector<std::string>{first + "\n\rnext"}));
+  EXPECT_EQ(all_lines(other, first + "\n\rnext"), (std::vector<std::string>{first + "\n\rnext"}));
 }
 
 // 32,766 bytes are delivered, 32,767 are fault 5; NUL bytes do not count.
@@ -196,10 +199,10 @@ TEST(LineFileTest, OpeningChecksInOrder) {
       {0, "d:zuzavu.vuz", false, kDeviceUnavailable},
       {0, "zu?avu.vuz", true, kBadFileName},
       {0, "zuzavu.vuz", false, kBadFileNameOrNumber},
-      {1, "zuzavu.vuz", false, kFileAlreadyOpen},   // already open, same name and mode
+      {1, "zuzavu.vuz", false, kFileAlreadyOpen},  // already open, same name and mode
       {1, "d:zuzavu.vuz", false, kDeviceUnavailable},
-      {5, "ZUZAVU.VUZ", true, kFileAlreadyOpen},    // open for input on channel 1
-      {5, ".\\zuZAVU.vuz", false, 0},               // two input channels may share a file
+      {5, "ZUZAVU.VUZ", true, kFileAlreadyOpen},            // open for input on channel 1
+      {5, ".\\zuZAVU.vuz", false, 0},                       // two input channels may share a file
       {5, "sub\\..\\newhof.asc", false, kFileAlreadyOpen},  // open for output on channel 2
       {5, "NEWHOF.ASC", true, kFileAlreadyOpen},
       {5, "nowhere\\x.txt", false, kPathNotFound},
@@ -264,9 +267,15 @@ TEST(LineFileTest, WritingAddsOnlyCrLf) {
   FakeFileSystem files;
   ChannelTable channels(files);
   channels.open_for_output(2, "NEWHOF.ASC");
-  for (const std::string text : {"", " ", "a\x1a" "b", "\x1b[1;33m\xdb"}) channels.write_line(2, text);
+  for (const std::string text : {"", " ",
+                                 "a\x1a"
+                                 "b",
+                                 "\x1b[1;33m\xdb"})
+    channels.write_line(2, text);
   channels.close_channel(2);
-  EXPECT_EQ(files.contents("NEWHOF.ASC"), "\r\n \r\na\x1a" "b\r\n\x1b[1;33m\xdb\r\n");
+  EXPECT_EQ(files.contents("NEWHOF.ASC"),
+            "\r\n \r\na\x1a"
+            "b\r\n\x1b[1;33m\xdb\r\n");
 }
 
 struct WriteCase {

@@ -88,7 +88,9 @@ RunError RunError::system_failure(std::string text) {
   return RunError(FaultKind::system_failure, 0, std::move(text), Place{});
 }
 
-void raise_fault(int number, const CallSite& site) { throw RunError::fault(number, place_of(site)); }
+void raise_fault(int number, const CallSite& site) {
+  throw RunError::fault(number, place_of(site));
+}
 
 void raise_system_failure(std::string text) { throw RunError::system_failure(std::move(text)); }
 

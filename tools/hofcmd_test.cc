@@ -1,8 +1,8 @@
 // Tests of the hofcmd interpreter, run as the real program in a scratch folder: its "type"
 // command copies a file's bytes unchanged, finds the file without regard to case, and answers
 // everything else with an interpreter's message and exit status 1.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,7 +67,8 @@ class Hofcmd : public ::testing::Test {
     Outcome outcome;
     if (posix_spawn(&pid, HOFCMD_PATH, &actions, nullptr, argv.data(), environ) == 0) {
       int status = 0;
-      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        outcome.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     outcome.output = read_file(out);
