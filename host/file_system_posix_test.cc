@@ -18,21 +18,12 @@
 #include "host/file_system.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
+#include "tests/support/fault_of.h"
 
 namespace hof {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Action>
-int fault_of(Action&& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "host/fake_file_system.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
+#include "tests/support/fault_of.h"
 
 namespace hof {
 
@@ -19,16 +20,6 @@ void PrintTo(const HofEntry& entry, std::ostream* out) {
 }
 
 namespace {
-
-// The fault number that the call raises, or 0 when it returns.
-int fault_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 // Each trimmed entry line is taken apart into its date, name and score by position.
 TEST(EntryExtractionTest, SplitsEntryLinesByPosition) {

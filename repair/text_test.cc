@@ -7,19 +7,10 @@
 #include <vector>
 
 #include "services/run_error.h"
+#include "tests/support/fault_of.h"
 
 namespace hof {
 namespace {
-
-// The fault number that the call raises, or 0 when it returns.
-int fault_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 // Taking characters: from a position, from the front and from the back, within and past the end.
 TEST(TextTest, TakesCharactersByPosition) {

@@ -6,23 +6,13 @@
 #include <vector>
 
 #include "host/fake_file_system.h"
+#include "tests/support/fault_of.h"
 
 namespace hof {
 namespace {
 
 using Call = FakeFileSystem::Call;
 using BlockCall = FakeFileSystem::BlockCall;
-
-// The fault number that the action raises, 0 when it raises none.
-template <typename Action>
-int fault_of(Action&& action) {
-  try {
-    action();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 // Every line of a file, read as the run reads its entries: at_end before each read_line.
 std::vector<std::string> all_lines(FakeFileSystem& files, const std::string& bytes) {
