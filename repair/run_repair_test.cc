@@ -11,30 +11,12 @@
 
 #include "services/fake_console_host.h"
 #include "services/run_error.h"
+#include "tests/support/information_screen.h"
 
 namespace hof {
 namespace {
 
-// The information screen as the operator sees it, rows 1 to 17.
-const std::vector<std::string> kInformationRows = {
-    "           CORRECT  ORVANTE  DOOR  HALL of FAME  MIS-ALIGMNMENT",
-    "           ====================================================",
-    "",
-    "     There have been reports of the ZUZAVU.VUZ and ORVHOF.ANS files ",
-    "     not being displayed correctly. By running this program you will",
-    "     create two(2) new replacement files,  NEWHOF.ASC and NEWHOF.ANS",
-    "     The program reads the ZUZAVU.VUZ & ORVHOFF.ANS files and create",
-    "     replacement files.  If you are satisfied with the output files,",
-    "     then delete the ORVHOF files  and replace  them with the NEWHOF",
-    "     files (but be sure to rename them to ZUZAVU.VUZ and ORVHOF.ANS).",
-    "",
-    "     You only need to run this program IF the Bulletins and/or the",
-    "     HOF displays from within the Game Doors look out of alignment.",
-    "",
-    "     If you have any questions or problems, please call me voice at",
-    "     800-555-0142 (9am-9:30pm EST) any day! ",
-    "",
-};
+const auto& kInformationRows = kExpectedInformationScreen;
 
 constexpr std::uint64_t kPauseTicks = 181982;  // 9999 seconds of timer ticks
 
@@ -173,7 +155,7 @@ TEST(RunRepairTest, ShowsTheInformationScreenAndBothPrompts) {
   const CellScreen& first = outcome.first_pause_screen;
   for (int row = 1; row <= 17; ++row) {
     // Trailing blanks do not show on the screen; the lengths are checked in full below.
-    const std::string& text = kInformationRows[static_cast<std::size_t>(row - 1)];
+    const std::string_view text = kInformationRows[static_cast<std::size_t>(row - 1)];
     EXPECT_EQ(row_text(first, row), text.substr(0, text.find_last_not_of(' ') + 1)) << row;
   }
   const std::vector<std::size_t> lengths = {63, 63, 0,  68, 68, 68, 68, 68, 68,
@@ -199,7 +181,10 @@ TEST(RunRepairTest, RedirectedOutputReceivesTheScreenTexts) {
   const RunOutcome outcome = run_on(host, fixture("example", "ZUZAVU.VUZ"));
   ASSERT_EQ(outcome.exit_status, 0);
   std::string expected;
-  for (const std::string& row : kInformationRows) expected += row + "\r\n";
+  for (const std::string_view row : kInformationRows) {
+    expected += row;
+    expected += "\r\n";
+  }
   expected += "Press ENTER to continue\r\n";
   expected += "Press ENTER to Continue....";
   EXPECT_EQ(visible(host.streams.output), visible(expected));

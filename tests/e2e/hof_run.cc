@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <regex>
 #include <vector>
 
 #include "tests/e2e/terminal_bytes.h"
+#include "tests/support/information_screen.h"
 
 namespace hof::e2e {
 namespace {
@@ -14,30 +14,8 @@ namespace {
 constexpr milliseconds kSettle{200};
 constexpr milliseconds kReportPause{500};
 constexpr milliseconds kKeyRepeat{1000};
-constexpr int kSupportRow = 16;
 
-// The rows of the information screen, row 16 aside: its telephone number is the program's own.
-constexpr std::array<std::string_view, 17> kInformationScreen = {
-    "           CORRECT  ORVANTE  DOOR  HALL of FAME  MIS-ALIGMNMENT",
-    "           ====================================================",
-    "",
-    "     There have been reports of the ZUZAVU.VUZ and ORVHOF.ANS files ",
-    "     not being displayed correctly. By running this program you will",
-    "     create two(2) new replacement files,  NEWHOF.ASC and NEWHOF.ANS",
-    "     The program reads the ZUZAVU.VUZ & ORVHOFF.ANS files and create",
-    "     replacement files.  If you are satisfied with the output files,",
-    "     then delete the ORVHOF files  and replace  them with the NEWHOF",
-    "     files (but be sure to rename them to ZUZAVU.VUZ and ORVHOF.ANS).",
-    "",
-    "     You only need to run this program IF the Bulletins and/or the",
-    "     HOF displays from within the Game Doors look out of alignment.",
-    "",
-    "     If you have any questions or problems, please call me voice at",
-    "",  // the support line: kSupportLine
-    "",
-};
-// Five blanks, a number of twelve characters, and the hours, ending with a blank.
-const std::regex kSupportLine("     [^ ].{11} \\(9am-9:30pm EST\\) any day! ");
+const auto& kInformationScreen = kExpectedInformationScreen;
 
 std::string trim_right(std::string_view text) {
   const auto end = text.find_last_not_of(' ');
@@ -80,8 +58,7 @@ std::optional<GoldenCase> find_golden_case() {
                                            << ": \"" << visible(output) << "\"";
     }
     const std::string line = output.substr(at, end - at);
-    const bool fits = row == kSupportRow ? std::regex_match(line, kSupportLine)
-                                         : line == kInformationScreen[row - 1];
+    const bool fits = line == kInformationScreen[row - 1];
     if (!fits) {
       return ::testing::AssertionFailure()
              << "information screen row " << row << " is \"" << visible(line) << "\"";
@@ -152,8 +129,7 @@ std::string HofRunTest::folder_listing() const {
   }
   for (int row = 1; row <= static_cast<int>(kInformationScreen.size()); ++row) {
     const std::string shown = screen.screen_row(row);
-    const bool fits = row == kSupportRow ? std::regex_match(shown + " ", kSupportLine)
-                                         : shown == trim_right(kInformationScreen[row - 1]);
+    const bool fits = shown == trim_right(kInformationScreen[row - 1]);
     if (!fits) {
       return ::testing::AssertionFailure() << "information screen row " << row << " differs\n"
                                            << screen.screen_dump();
