@@ -157,12 +157,16 @@ int HofRunTest::wait_for_fault_line(std::string_view fault_text) {
   return session().wait_for_row_matching(fault_line_pattern(fault_text));
 }
 
+bool HofRunTest::second_prompt_shown() {
+  auto& screen = session();
+  return screen.wait_until([&] { return screen.screen_row(23).starts_with(kSecondPrompt); });
+}
+
 int HofRunTest::run_to_the_end(const PtyOptions& options) {
   auto& screen = start(options);
   EXPECT_TRUE(information_screen_shown());
   press_at_pause("x");
-  EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
-      << screen.screen_dump();
+  EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
   press_at_pause("y");
   return screen.wait_for_exit();
 }

@@ -69,6 +69,9 @@ class HofRunTest : public ::testing::Test {
   bool output_shows(std::string_view text);
   // Waits for the fault report line on the screen; gives its row (0 when it did not appear).
   int wait_for_fault_line(std::string_view fault_text);
+  // Waits for the second prompt on row 23; it overwrites only the start of its row, so what
+  // the plain file's display left behind it may stand there too.
+  bool second_prompt_shown();
   // A whole run on the console, a key at each pause; gives the exit status.
   int run_to_the_end(const PtyOptions& options);
   // Waits for the key prompt and types keys until the run ends; gives the exit status.

@@ -83,18 +83,6 @@ std::string repeated(const std::string& pattern, std::size_t length) {
 
 class HostileBulletinTest : public HofRunTest {
  protected:
-  // A whole run with a key at both pauses; gives the exit status.
-  int run_with_keys(const PtyOptions& options) {
-    auto& screen = start(options);
-    EXPECT_TRUE(information_screen_shown());
-    press_at_pause("x");
-    // The prompt overwrites only the start of its row.
-    EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(23).starts_with(kSecondPrompt); }))
-        << screen.screen_dump();
-    press_at_pause("y");
-    return screen.wait_for_exit();
-  }
-
   // A run that ends on a fault after the first pause; gives the exit status.
   int run_to_fault(std::string_view fault_text) {
     auto& screen = start();
@@ -219,7 +207,7 @@ TEST_F(HostileBulletinTest, EveryByteValueAndCursorGames) {
     SCOPED_TRACE(terminal.story);
     PtyOptions options = run_options();
     options.environment = terminal.environment;
-    EXPECT_EQ(run_with_keys(options), 0) << session().screen_dump();
+    EXPECT_EQ(run_to_the_end(options), 0) << session().screen_dump();
     expect_files(bulletin, plain, colour);
     expect_terminal_untouched("xy");
     // A terminal that is not UTF-8 could take a byte above 127 for an 8-bit control.
@@ -245,7 +233,7 @@ TEST_F(HostileBulletinTest, LinesAtTheLimitRun) {
 
   const std::string plain_entry =
       std::string(17, ' ') + "12/01  Long" + std::string(26, '.') + " " + std::string(7, ' ') + "7";
-  EXPECT_EQ(run_with_keys(run_options()), 0) << session().screen_dump();
+  EXPECT_EQ(run_to_the_end(run_options()), 0) << session().screen_dump();
   expect_files(bulletin, headers_plain(title, "Sub") + plain_entry + kCrLf,
                headers_colour(title, "Sub") + colour_line(plain_entry) + kCrLf);
   expect_terminal_untouched("xy");

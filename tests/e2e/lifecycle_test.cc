@@ -157,11 +157,7 @@ const std::string kColour = kCsi + "2J\r\n" + kCsi + "1;34mHall of Fame\r\n" + k
 
 class LifecycleTest : public HofRunTest {
  protected:
-  void wait_for_second_prompt() {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(23).starts_with(kSecondPrompt); }))
-        << screen.screen_dump();
-  }
+  void wait_for_second_prompt() { EXPECT_TRUE(second_prompt_shown()) << session().screen_dump(); }
 };
 
 // SIGTERM or SIGHUP in either pause ends the run at once, without a crash, with the terminal
