@@ -33,7 +33,7 @@ class Display {
   virtual void bell() = 0;
 };
 
-// The controlling terminal (/dev/tty), drawn termbox-style with one write per frame.
+// The controlling terminal (/dev/tty), drawn with only the changed cells, one write per frame.
 std::unique_ptr<Display> make_posix_display();
 
 }  // namespace hof

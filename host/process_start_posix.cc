@@ -27,8 +27,9 @@ namespace {
 // How often a wait without output to read looks whether the program has ended.
 constexpr int kReapIntervalMs = 20;
 
+// Only a lack of memory is no_memory; a process limit (EAGAIN) is a failure like any other.
 StartFailure failure_of(int error) {
-  return error == ENOMEM || error == EAGAIN ? StartFailure::no_memory : StartFailure::other;
+  return error == ENOMEM ? StartFailure::no_memory : StartFailure::other;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {

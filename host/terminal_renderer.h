@@ -1,5 +1,5 @@
 // The terminal renderer: turns the cell model into the bytes that make a terminal show it,
-// termbox-style. It remembers what the terminal is known to show and sends only the cells that
+// frame by frame. It remembers what the terminal is known to show and sends only the cells that
 // changed, with the cursor hidden while drawing, then places the cursor and gives it its shape
 // and visibility. Cell codes are code page 437 and always become glyphs, never raw bytes.
 // Pure logic: it writes nothing itself.

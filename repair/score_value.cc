@@ -7,8 +7,8 @@
 
 // Choices of our own where the number's form leaves them open:
 // - An "&", "&H" or "&O" integer whose digits are worth more than 32 bits hold ends the run with
-//   fault 6 "Overflow", as an integer constant too big for its type does on the original
-//   platform; the digits are not cut to their low 32 bits.
+//   fault 6 "Overflow", as a decimal score too big for binary64 does; the digits are not cut
+//   to their low 32 bits.
 // - "@" after an "&", "&H" or "&O" integer is accepted when the integer has at least one digit,
 //   as for "%" and "&"; every 32-bit value fits the currency range, so no limit applies, and the
 //   value is read as without a mark (only "&" widens the reading to 32 bits).

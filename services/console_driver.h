@@ -1,9 +1,9 @@
 // The console driver: interprets the bytes written to standard output while it is the console
-// (the fault report, and the output of a command) onto the cell model, the way a DOS ANSI
-// console driver does. Printable bytes, CR, LF, BS, TAB, BEL and a safe subset of ECMA-48
-// control sequences (SGR colours, cursor position and movement, erase in display and in line,
-// save and restore cursor) are interpreted; every other sequence is dropped, so no byte of a
-// bulletin ever reaches the real terminal uninterpreted.
+// (the fault report, and the output of a command) onto the cell model, as the system's own
+// console output with ANSI sequences would show them. Printable bytes, CR, LF, BS, TAB, BEL and a
+// safe subset of ECMA-48 control sequences (SGR colours, cursor position and movement, erase in
+// display and in line, save and restore cursor) are interpreted; every other sequence is dropped,
+// so no byte of a bulletin ever reaches the real terminal uninterpreted.
 #pragma once
 
 #include <array>
