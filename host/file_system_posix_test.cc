@@ -18,6 +18,7 @@
 #include "host/file_system.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fault_of.h"
 
 namespace hof {
@@ -32,25 +33,6 @@ std::string read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Runs the action in a child process and gives its exit status; -1 when the child had to be
-// killed after the time limit or did not exit normally.
-int exit_status_of_child(const std::function<int()>& action) {
-  const pid_t child = fork();
-  if (child == 0) _exit(action());
-  if (child < 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class PosixFileSystemTest : public ::testing::Test {

@@ -1,22 +1,19 @@
 // Tests of the POSIX process starter: output through the sink, the environment handed over,
 // the default signal handling of the program started, and the start failures told apart.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/process_start.h"
+#include "tests/support/child_process.h"
 
 namespace hof {
 namespace {
@@ -76,29 +73,14 @@ TEST(PosixProcessStarter, StartFailuresAreOther) {
 // bound by the limit, so as root the start runs in a child that has given root up.
 TEST(PosixProcessStarter, ProcessLimitIsOther) {
   constexpr int kCannotDropRoot = 99;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotDropRoot);
+  const int status = exit_status_of_child([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
     const rlimit no_processes{0, 0};
-    if (setrlimit(RLIMIT_NPROC, &no_processes) != 0) _exit(100);
-    const StartFailure failure = make_posix_process_starter()->run("/bin/true", {}, {}, nullptr);
-    _exit(static_cast<int>(failure));
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the child did not end";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kCannotDropRoot)
-    GTEST_SKIP() << "running as root and cannot give it up";
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(StartFailure::other));
+    if (setrlimit(RLIMIT_NPROC, &no_processes) != 0) return 100;
+    return static_cast<int>(make_posix_process_starter()->run("/bin/true", {}, {}, nullptr));
+  });
+  if (status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
+  EXPECT_EQ(status, static_cast<int>(StartFailure::other));
 }
 
 // The program's environment is the process's own, and the default interpreter is the hofcmd
