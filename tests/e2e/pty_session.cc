@@ -365,7 +365,10 @@ std::string describe_terminal_settings(const termios& settings) {
                 static_cast<unsigned>(settings.c_iflag), static_cast<unsigned>(settings.c_oflag),
                 static_cast<unsigned>(settings.c_cflag), static_cast<unsigned>(settings.c_lflag));
   std::string described = text;
-  for (unsigned char c : settings.c_cc) described += " " + std::to_string(c);
+  for (unsigned char c : settings.c_cc) {
+    described += ' ';
+    described += std::to_string(c);
+  }
   return described;
 }
 
