@@ -115,7 +115,6 @@ class ConsoleServices {
   void move_cursor(int row, int column);
   void scroll_window();
   void blank_screen();
-  void settle_pending_scroll();
   void set_mode(DisplaySize size);
   void end_if_requested();
 
@@ -125,7 +124,6 @@ class ConsoleServices {
   PauseState pause_;
   CellScreen screen_;
   ConsoleDriver driver_;
-  bool pending_scroll_ = false;  // the cursor stood on the last row at the start
 };
 
 }  // namespace hof

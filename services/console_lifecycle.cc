@@ -6,7 +6,8 @@
 // The program's screen starts as a blank model with the cursor at row 1, column 1. A terminal
 // can tell its cursor position only through an answer in its input queue, where it would mix
 // with keys typed ahead, so the position is never asked; the run's first step clears the screen
-// in any case.
+// in any case. So the cursor never starts on the last row, and the text window never needs the
+// scroll that such a start would ask for.
 #include <algorithm>
 #include <cstdlib>
 
@@ -50,7 +51,6 @@ void ConsoleServices::start_up() {
   console_.window_top = 1;
   console_.text_attribute = kTextAttribute;
   set_mode(size);
-  pending_scroll_ = false;  // the cursor starts on row 1, never on the last row
   console_.output_redirected = !host_.streams.output_is_console();
   console_.input_redirected = !host_.streams.input_is_console();
   pause_.key_handler_in_place = true;
@@ -65,7 +65,6 @@ void ConsoleServices::set_mode(DisplaySize size) {
   screen_ = CellScreen(size.rows, size.columns);
   for (Cell& cell : screen_.cells) cell = Cell{' ', console_.text_attribute};
   screen_.cursor_visible = false;
-  pending_scroll_ = false;
   host_.display.invalidate();
 }
 

@@ -8,10 +8,6 @@
 // Limits of the cursor codes, which the program's own texts never hold: 28 (right) stops at
 // the last column, 29 (left) at column 1, 30 (up) at the window's top row, and 31 (down) at the
 // window's bottom row, without scrolling. A tab stops at the right edge.
-//
-// When the cursor stood on the last row at the start, the first operation here that touches
-// the display (clear_screen, place_cursor, or show_line or show_text on the console) scrolls
-// the text window up by one row before anything else; a redirected text leaves it for later.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -30,13 +26,11 @@ constexpr int kMaxRedirectedColumn = 1 << 20;
 }  // namespace
 
 void ConsoleServices::clear_screen() {
-  settle_pending_scroll();
   blank_screen();
   present();
 }
 
 void ConsoleServices::place_cursor(int row, int column, const CallSite& site) {
-  settle_pending_scroll();
   const bool row_valid =
       (row >= console_.window_top && row <= console_.window_bottom) || row == console_.rows;
   if (!row_valid) raise_fault(kIllegalFunctionCall, site);
@@ -52,7 +46,6 @@ void ConsoleServices::show_line(std::string_view text) {
     console_.redirected_column = 1;
     return;
   }
-  settle_pending_scroll();
   write_screen_text(text);
   line_end();
   present();
@@ -63,7 +56,6 @@ void ConsoleServices::show_text(std::string_view text) {
     write_redirected_text(text);
     return;
   }
-  settle_pending_scroll();
   write_screen_text(text);
   present();
 }
@@ -196,12 +188,6 @@ void ConsoleServices::scroll_window() {
 void ConsoleServices::blank_screen() {
   std::fill(screen_.cells.begin(), screen_.cells.end(), Cell{' ', console_.text_attribute});
   move_cursor(console_.window_top, 1);
-}
-
-void ConsoleServices::settle_pending_scroll() {
-  if (!pending_scroll_) return;
-  pending_scroll_ = false;
-  scroll_window();
 }
 
 }  // namespace hof

@@ -92,6 +92,4 @@ void raise_fault(int number, const CallSite& site) {
   throw RunError::fault(number, place_of(site));
 }
 
-void raise_system_failure(std::string text) { throw RunError::system_failure(std::move(text)); }
-
 }  // namespace hof

@@ -118,7 +118,4 @@ class RunError : public std::exception {
 // Ends the run with an ordinary fault at the given call site. Does not return.
 [[noreturn]] void raise_fault(int number, const CallSite& site);
 
-// Ends the run with a failure of the system's memory management, reported by its text alone.
-[[noreturn]] void raise_system_failure(std::string text);
-
 }  // namespace hof
