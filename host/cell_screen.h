@@ -4,6 +4,7 @@
 // background). Rows and columns count from 1.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct CellScreen {
   int rows = 25;
   int columns = 80;
   std::vector<Cell> cells = std::vector<Cell>(25 * 80);  // row-major, rows x columns
+  // The cursor: the one place that the program keeps it. Right after a character went into the
+  // last column it stands at columns + 1 (a pending wrap), where a terminal shows it in the last
+  // column.
   int cursor_row = 1;
   int cursor_column = 1;
   bool cursor_visible = false;
@@ -44,5 +48,14 @@ struct CellScreen {
                  static_cast<std::size_t>(column - 1)];
   }
 };
+
+// The eight colours are numbered in one order by the DOS attribute (1 blue, 4 red) and in
+// another by ANSI's SGR 30..37 (1 red, 4 blue). This table turns one order into the other, in
+// both directions: it is its own inverse.
+inline constexpr std::array<std::uint8_t, 8> kOtherColourOrder = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The ANSI number of a DOS colour (0..7), and the DOS number of an ANSI colour.
+constexpr std::uint8_t ansi_colour(int dos_colour) { return kOtherColourOrder[dos_colour & 7]; }
+constexpr std::uint8_t dos_colour(int ansi_colour) { return kOtherColourOrder[ansi_colour & 7]; }
 
 }  // namespace hof

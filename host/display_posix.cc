@@ -1,5 +1,4 @@
 // The display on the controlling terminal: the renderer's frames, one write each.
-#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/control_codes.h"
 #include "host/display.h"
+#include "host/terminal_posix.h"
 #include "host/terminal_renderer.h"
 
 namespace hof {
@@ -38,11 +39,6 @@ bool locale_is_utf8() {
 class PosixDisplay final : public Display {
  public:
   PosixDisplay(int fd, bool utf8) : fd_(fd), renderer_(utf8) {}
-  ~PosixDisplay() override {
-    if (fd_ >= 0) close(fd_);
-  }
-  PosixDisplay(const PosixDisplay&) = delete;
-  PosixDisplay& operator=(const PosixDisplay&) = delete;
 
   std::optional<DisplaySize> size() override {
     if (fd_ < 0) return std::nullopt;
@@ -62,7 +58,8 @@ class PosixDisplay final : public Display {
   void invalidate() override { renderer_.forget(); }
 
   void bell() override {
-    if (fd_ >= 0) write_all("\a");
+    constexpr char kBellByte = static_cast<char>(kBell);
+    if (fd_ >= 0) write_all(std::string_view(&kBellByte, 1));
   }
 
  private:
@@ -80,14 +77,14 @@ class PosixDisplay final : public Display {
     }
   }
 
-  int fd_;
+  int fd_;  // the controlling terminal, -1 without one
   TerminalRenderer renderer_;
 };
 
 }  // namespace
 
 std::unique_ptr<Display> make_posix_display() {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = terminal::fd();
   return std::make_unique<PosixDisplay>(fd, fd >= 0 && locale_is_utf8());
 }
 

@@ -2,13 +2,13 @@
 // unless a test names another), so that the depth of that directory never matters.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "host/file_system.h"
+#include "host/signals_posix.h"
 
 namespace hof {
 namespace {
@@ -50,7 +50,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(int base) : base_(base) {
     // Past the file size limit a write must come back short rather than end the process.
-    signal(SIGXFSZ, SIG_IGN);
+    signals::ignore_write_signals();
   }
 
   ~PosixFileSystem() override {

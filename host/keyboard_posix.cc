@@ -1,7 +1,6 @@
 // The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
 // with FIONREAD and poll(2) and read only by read_key. Every wait also watches the end request's
 // self-pipe, so SIGTERM or SIGHUP wakes it at once.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,25 +8,19 @@
 
 #include <cerrno>
 
-#include "host/end_signal.h"
+#include "host/control_codes.h"
 #include "host/keyboard.h"
+#include "host/signals_posix.h"
+#include "host/terminal_posix.h"
 
 namespace hof {
 namespace {
 
 // How long the rest of an escape sequence may take to arrive after its first byte.
 constexpr int kSequenceGapMs = 30;
-constexpr unsigned char kEscape = 27;
 
 class PosixKeyboard final : public Keyboard {
  public:
-  PosixKeyboard() { terminal_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); }
-  ~PosixKeyboard() override {
-    if (terminal_ >= 0) close(terminal_);
-  }
-  PosixKeyboard(const PosixKeyboard&) = delete;
-  PosixKeyboard& operator=(const PosixKeyboard&) = delete;
-
   std::size_t waiting_bytes() override {
     if (terminal_ < 0 || hung_up_) return 0;
     int count = 0;
@@ -50,7 +43,7 @@ class PosixKeyboard final : public Keyboard {
     if (terminal_ < 0 || hung_up_) return;
     unsigned char byte = 0;
     if (!wait(true, -1) || !read_byte(byte)) return;
-    if (byte != kEscape) return;
+    if (byte != kEsc) return;
     // A cursor or function key: ESC, then "[" or "O", parameters, and a final byte.
     if (!wait(true, kSequenceGapMs) || !read_byte(byte)) return;
     if (byte != '[' && byte != 'O') return;  // Alt with a key: ESC and that key
@@ -70,14 +63,14 @@ class PosixKeyboard final : public Keyboard {
       terminal_slot = static_cast<int>(count);
       fds[count++] = {terminal_, POLLIN, 0};
     }
-    if (end_signal::wake_fd() >= 0) fds[count++] = {end_signal::wake_fd(), POLLIN, 0};
-    if (end_signal::requested()) return false;
+    if (signals::wake_fd() >= 0) fds[count++] = {signals::wake_fd(), POLLIN, 0};
+    if (signals::end_requested()) return false;
     if (count == 0 && limit_ms < 0) return false;
     int ready;
     do {
       ready = poll(fds, count, limit_ms);
-    } while (ready < 0 && errno == EINTR && !end_signal::requested());
-    if (ready <= 0 || terminal_slot < 0 || end_signal::requested()) return false;
+    } while (ready < 0 && errno == EINTR && !signals::end_requested());
+    if (ready <= 0 || terminal_slot < 0 || signals::end_requested()) return false;
     const short events = fds[terminal_slot].revents;
     if ((events & POLLIN) != 0) return true;
     // A terminal that hung up would poll ready for ever: from now on there is no keyboard.
@@ -89,12 +82,12 @@ class PosixKeyboard final : public Keyboard {
     ssize_t got;
     do {
       got = read(terminal_, &byte, 1);
-    } while (got < 0 && errno == EINTR && !end_signal::requested());
+    } while (got < 0 && errno == EINTR && !signals::end_requested());
     if (got == 0) hung_up_ = true;
     return got == 1;
   }
 
-  int terminal_ = -1;
+  int terminal_ = terminal::fd();
   bool hung_up_ = false;
 };
 

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <string>
 
-#include "host/end_signal.h"
 #include "host/process_start.h"
+#include "host/signals_posix.h"
 
 extern char** environ;
 
@@ -47,9 +47,7 @@ class SpawnSettings {
     posix_spawn_file_actions_init(&actions_);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP}) {
-      sigaddset(&defaults, number);
-    }
+    for (int number : signals::ignored()) sigaddset(&defaults, number);
     sigset_t no_mask;
     sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
@@ -85,7 +83,7 @@ class RunningProgram {
     char buffer[PIPE_BUF];
     while (output >= 0) {
       pass_on_end_request();
-      pollfd fds[2] = {{output, POLLIN, 0}, {end_signal::wake_fd(), POLLIN, 0}};
+      pollfd fds[2] = {{output, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
       const nfds_t count = fds[1].fd >= 0 && !passed_on_ ? 2 : 1;
       if (poll(fds, count, -1) < 0 && errno != EINTR) break;
       if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
@@ -100,7 +98,7 @@ class RunningProgram {
       const pid_t done = waitpid(pid_, nullptr, output >= 0 ? 0 : WNOHANG);
       if (done == pid_ || (done < 0 && errno != EINTR)) return;
       if (done == 0) {
-        pollfd wake{end_signal::wake_fd(), POLLIN, 0};
+        pollfd wake{signals::wake_fd(), POLLIN, 0};
         const bool watch = wake.fd >= 0 && !passed_on_;
         poll(watch ? &wake : nullptr, watch ? 1 : 0, kReapIntervalMs);
       }
@@ -109,7 +107,7 @@ class RunningProgram {
 
  private:
   void pass_on_end_request() {
-    if (passed_on_ || !end_signal::requested()) return;
+    if (passed_on_ || !signals::end_requested()) return;
     kill(pid_, SIGTERM);
     passed_on_ = true;
   }

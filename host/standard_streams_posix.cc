@@ -2,12 +2,12 @@
 // that terminal is the controlling terminal of our session; a file, a pipe, /dev/null, another
 // terminal or a closed stream counts as redirected.
 #include <fcntl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "host/signals_posix.h"
 #include "host/standard_streams.h"
 
 namespace hof {
@@ -35,7 +35,7 @@ class PosixStandardStreams final : public StandardStreams {
   // A reader that went away must not end the run; the write just fails unnoticed.
   PosixStandardStreams() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) hold_if_closed(fd);
-    signal(SIGPIPE, SIG_IGN);
+    signals::ignore_write_signals();
   }
 
   bool output_is_console() override { return is_console(STDOUT_FILENO); }

@@ -4,29 +4,21 @@
 // Our own process keeps ignoring SIGINT and SIGQUIT after give_back, as system(3) does while a
 // command runs: a Ctrl-C that stops the command must not end the run. The command itself gets
 // the default handling from the process starter.
-#include <fcntl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/end_signal.h"
+#include "host/signals_posix.h"
 #include "host/system_state.h"
+#include "host/terminal_posix.h"
 
 namespace hof {
 namespace {
 
 class PosixSystemState final : public SystemState {
  public:
-  PosixSystemState() { terminal_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
-  ~PosixSystemState() override {
-    if (terminal_ >= 0) close(terminal_);
-  }
-  PosixSystemState(const PosixSystemState&) = delete;
-  PosixSystemState& operator=(const PosixSystemState&) = delete;
-
   void take_over() override {
     if (terminal_ >= 0) {
       if (!saved_ && tcgetattr(terminal_, &original_) == 0) saved_ = true;
@@ -38,18 +30,14 @@ class PosixSystemState final : public SystemState {
         tcsetattr(terminal_, TCSANOW, &run);
       }
     }
-    signal(SIGINT, SIG_IGN);
-    signal(SIGQUIT, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
-    end_signal::install();
+    signals::take_over();
   }
 
   void give_back() override {
     if (saved_) tcsetattr(terminal_, TCSANOW, &original_);
   }
 
-  bool end_requested() override { return end_signal::requested(); }
+  bool end_requested() override { return signals::end_requested(); }
 
   [[noreturn]] void exit_process(int status) override {
     give_back();
@@ -58,7 +46,7 @@ class PosixSystemState final : public SystemState {
   }
 
  private:
-  int terminal_ = -1;
+  int terminal_ = terminal::fd();
   bool saved_ = false;
   termios original_{};
 };

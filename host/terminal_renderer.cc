@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "host/control_codes.h"
+
 namespace hof {
 namespace {
 
@@ -33,8 +35,14 @@ constexpr char32_t kGlyphs[256] = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// DOS colour order to ANSI colour order (DOS 1 blue is ANSI 4; the map is its own inverse).
-constexpr int kAnsiColourOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The renderer's own sequences, each spelled once.
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kUnderlineCursor = "\x1b[3 q";  // DECSCUSR 3
+constexpr std::string_view kDefaultCursor = "\x1b[0 q";    // DECSCUSR 0: the terminal's own shape
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kHomeCursor = "\x1b[H";
+constexpr std::string_view kEraseDisplay = "\x1b[2J";
 
 void append_number(std::string& out, int value) { out += std::to_string(value); }
 
@@ -63,11 +71,13 @@ std::string TerminalRenderer::frame(const CellScreen& screen) {
   int cursor_shown = known_ ? (shown_.cursor_visible ? 1 : 0) : -1;
 
   if (full || shown_.cells != screen.cells) {
-    if (cursor_shown != 0) out += "\x1b[?25l";
+    if (cursor_shown != 0) out += kHideCursor;
     cursor_shown = 0;
     if (full) {
       // A clean start in default colours, so that blank cells need no drawing.
-      out += "\x1b[0m\x1b[H\x1b[2J";
+      out += kResetAttributes;
+      out += kHomeCursor;
+      out += kEraseDisplay;
       attribute_ = 7;
       row_ = 1;
       column_ = 1;
@@ -81,12 +91,12 @@ std::string TerminalRenderer::frame(const CellScreen& screen) {
   const int column = std::clamp(screen.cursor_column, 1, std::max(screen.columns, 1));
   move_to(row, column, out);
   if (!known_ || shown_.cursor_shape != screen.cursor_shape) {
-    out += screen.cursor_shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[0 q";
+    out += screen.cursor_shape == CursorShape::underline ? kUnderlineCursor : kDefaultCursor;
   }
   if (screen.cursor_visible && cursor_shown != 1) {
-    out += "\x1b[?25h";
+    out += kShowCursor;
   } else if (!screen.cursor_visible && cursor_shown != 0) {
-    out += "\x1b[?25l";
+    out += kHideCursor;
   }
 
   shown_ = screen;
@@ -114,9 +124,9 @@ void TerminalRenderer::draw_cells(const CellScreen& screen, std::string& out) {
 void TerminalRenderer::move_to(int row, int column, std::string& out) {
   if (row == row_ && column == column_) return;
   if (row == 1 && column == 1) {
-    out += "\x1b[H";
+    out += kHomeCursor;
   } else {
-    out += "\x1b[";
+    out += kCsi;
     append_number(out, row);
     out += ';';
     append_number(out, column);
@@ -131,11 +141,12 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
 void TerminalRenderer::set_attribute(std::uint8_t attribute, std::string& out) {
   if (attribute == attribute_) return;
   if (attribute == 7) {
-    out += "\x1b[0m";
+    out += kResetAttributes;
   } else {
-    const int foreground = kAnsiColourOfDos[attribute & 7] + ((attribute & 0x08) ? 90 : 30);
-    const int background = kAnsiColourOfDos[(attribute >> 4) & 7] + ((attribute & 0x80) ? 100 : 40);
-    out += "\x1b[0;";
+    const int foreground = ansi_colour(attribute & 7) + ((attribute & 0x08) ? 90 : 30);
+    const int background = ansi_colour((attribute >> 4) & 7) + ((attribute & 0x80) ? 100 : 40);
+    out += kCsi;
+    out += "0;";
     append_number(out, foreground);
     out += ';';
     append_number(out, background);

@@ -236,6 +236,12 @@ TEST(TerminalRenderer, Cursor) {
   screen.cursor_shape = CursorShape::terminal_default;
   const std::string back = renderer.frame(screen);
   EXPECT_NE(back.find("\x1b[0 q"), std::string::npos);
+
+  // A pending wrap behind the last column shows in the last column.
+  screen.cursor_row = 2;
+  screen.cursor_column = 11;
+  terminal.feed(renderer.frame(screen));
+  EXPECT_EQ(terminal.cursor(), std::make_pair(2, 10));
 }
 
 // An unchanged frame sends nothing; one changed cell sends that cell and the cursor alone.

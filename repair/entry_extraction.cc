@@ -9,6 +9,13 @@
 #include "services/run_error.h"
 
 namespace hof {
+namespace {
+
+// The name begins at this position of the trimmed entry line, after the date and two
+// separating characters.
+constexpr int kNameStart = 8;
+
+}  // namespace
 
 void read_entries(ChannelTable& channels, EntryTable& table) {
   while (!channels.at_end(kSourceChannel)) {
@@ -29,11 +36,12 @@ void read_entries(ChannelTable& channels, EntryTable& table) {
 
 HofEntry split_entry_line(std::string_view trimmed) {
   HofEntry entry;
-  entry.date = left(trimmed, 5);
+  entry.date = left(trimmed, kDateWidth);
 
-  // A first ".." that is missing (Q = 0) or stands before position 8 gives a negative count.
+  // A first ".." that is missing (instr gives 0) or stands before the name's start makes the
+  // count negative, and mid ends the run with fault 5.
   const int leader_start = instr(trimmed, "..");
-  entry.name = trim_right(mid(trimmed, 8, leader_start - 8));
+  entry.name = trim_right(mid(trimmed, kNameStart, leader_start - kNameStart));
 
   // The scan always stops, at the latest on the leader's second dot.
   for (int k = length(trimmed); k >= 1; --k) {

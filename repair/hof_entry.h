@@ -9,6 +9,8 @@
 namespace hof {
 
 inline constexpr int kMaxEntries = 50;
+// Every date that the read phase completes has this many characters.
+inline constexpr int kDateWidth = 5;
 
 struct HofEntry {
   std::string date;   // the first five characters of the trimmed entry line

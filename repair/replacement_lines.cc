@@ -12,7 +12,6 @@ void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
                    std::string_view esc_prefix) {
   const int entry_count = table.count;
   for (int k = 1; k <= entry_count; ++k) {
-    if (k > kMaxEntries) raise_fault(kSubscriptOutOfRange, CallSite::current());
     std::string line = join({trim_left(table.date[k]), "  "});
 
     const std::string dot_fill = repeat_character(kNameWidth - length(table.name[k]), '.');
@@ -34,9 +33,13 @@ void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
 }
 
 std::string format_colour_line(std::string_view plain_line, std::string_view esc_prefix) {
-  return join({mid(plain_line, 1, 17), esc_prefix, kDateColour, mid(plain_line, 18, 4),
-               mid(plain_line, 22, 2), esc_prefix, kNameColour, mid(plain_line, 24, 30), esc_prefix,
-               kScoreColour, "  ", right(plain_line, 8)});
+  // The indent; the date's first four characters; its fifth and the first blank after it; the
+  // second blank and the name field but its last character; two blanks and the score field.
+  return join({mid(plain_line, 1, kIndentWidth), esc_prefix, kDateColour,
+               mid(plain_line, kDateColumn, kDateWidth - 1),
+               mid(plain_line, kDateColumn + kDateWidth - 1, 2), esc_prefix, kNameColour,
+               mid(plain_line, kNameColumn - 1, kNameWidth), esc_prefix, kScoreColour, "  ",
+               right(plain_line, kScoreWidth)});
 }
 
 }  // namespace hof

@@ -21,6 +21,11 @@ inline constexpr int kIndentWidth = 17;
 inline constexpr int kNameWidth = 30;
 inline constexpr int kScoreWidth = 8;
 
+// The columns of the plain line where the date (18) and the name field (25) begin: the date
+// follows the indent, the name field the date and two blanks.
+inline constexpr int kDateColumn = kIndentWidth + 1;
+inline constexpr int kNameColumn = kDateColumn + kDateWidth + 2;
+
 // The colour codes that follow the escape prefix: bright yellow, bright cyan, bright white.
 inline constexpr std::string_view kDateColour = "1;33m";
 inline constexpr std::string_view kNameColour = "1;36m";

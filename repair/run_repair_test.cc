@@ -100,8 +100,8 @@ RunOutcome run_on(FakeConsoleHost& host, const std::optional<std::string>& bulle
                   bool press_keys = true) {
   if (bulletin) host.files.add_file("ZUZAVU.VUZ", *bulletin);
   RunOutcome outcome;
-  host.keyboard.at_tick(5, [&] { outcome.first_pause_screen = host.console.screen(); });
-  host.keyboard.at_tick(20, [&] { outcome.second_pause_screen = host.console.screen(); });
+  host.keyboard.at_tick(5, [&] { outcome.first_pause_screen = host.console.console().screen; });
+  host.keyboard.at_tick(20, [&] { outcome.second_pause_screen = host.console.console().screen; });
   if (press_keys) {
     host.keyboard.type_at(10);
     host.keyboard.type_at(30);
@@ -171,7 +171,7 @@ TEST(RunRepairTest, ShowsTheInformationScreenAndBothPrompts) {
   const CellScreen& second = outcome.second_pause_screen;
   EXPECT_EQ(row_text(second, 23), "Press ENTER to Continue....");
   EXPECT_EQ(row_text(second, 1), "");
-  EXPECT_EQ(host.console.console().cursor_row, 1);  // cleared before the colour file is shown
+  EXPECT_EQ(host.console.console().cursor_row(), 1);  // cleared before the colour file is shown
 }
 
 // With standard output redirected, the screen texts go to it as bytes, every blank included.

@@ -1,12 +1,14 @@
 // The console and command services: the screen texts, the cursor, the pause that ends on a key
 // or a time limit, commands run through the command interpreter, and the normal end of the run.
 // They also set up the console state at the start and put it back at the end.
+//
+// The operations of ConsoleServices live in the files named after their part: console.cc (the
+// start-up and the end), console_screen.cc, console_pause.cc, console_command.cc and
+// console_report.cc (the fault report's way to the console).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/cell_screen.h"
 #include "host/display.h"
@@ -26,20 +28,24 @@ inline constexpr std::uint8_t kTextAttribute = 7;
 inline constexpr std::size_t kMaxCommandLength = 124;
 inline constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 
-// The screen state of the run.
+// The screen state of the run. The display's size and the cursor are those of the cell model,
+// which keeps them once.
 struct Console {
-  int rows = 25;
-  int columns = 80;
+  CellScreen screen;  // the display's cells, its size and its cursor
   int window_top = 1;
   int window_bottom = 24;
-  int cursor_row = 1;
-  int cursor_column = 1;  // columns + 1 right after a character went into the last column
   std::uint8_t text_attribute = kTextAttribute;
   bool output_redirected = false;
   bool input_redirected = false;
   DisplaySize start_mode;  // the display's size at the start
   CursorShape start_cursor_shape = CursorShape::terminal_default;
   int redirected_column = 1;  // redirected output: 1 + characters written since the last line end
+
+  int rows() const { return screen.rows; }
+  int columns() const { return screen.columns; }
+  int cursor_row() const { return screen.cursor_row; }
+  // columns + 1 right after a character went into the last column (a pending wrap)
+  int cursor_column() const { return screen.cursor_column; }
 };
 
 // Shared by the pause's waiting loop and its key and timer watching.
@@ -61,18 +67,6 @@ struct ConsoleHost {
   SystemState& system;
 };
 
-// The command interpreter's argument line: a count byte, the text, and a carriage return that
-// the count does not include.
-struct ArgumentLine {
-  std::uint8_t count = 0;
-  std::string text;
-};
-
-ArgumentLine build_argument_line(std::string_view command);
-
-// The words of an argument line, split at blanks: the interpreter's arguments.
-std::vector<std::string> argument_words(std::string_view text);
-
 // The ticks of a time limit in seconds: seconds x 18 plus seconds / 5 rounded to the nearest
 // whole number; 0 (no limit) for 0, negative values and 131,072 or more.
 std::uint32_t pause_ticks(std::int32_t seconds);
@@ -81,48 +75,56 @@ class ConsoleServices {
  public:
   ConsoleServices(ConsoleHost host, ChannelTable& channels);
 
-  // Sets up the console state of the process, before the run's first step.
+  // console.cc: sets up the console state of the process, before the run's first step; ends
+  // the run normally; puts the console back as the end of the run does (terminal settings,
+  // cursor, handlers); ends the process.
   void start_up();
+  [[noreturn]] void end_run();
+  void put_back();
+  [[noreturn]] void exit_process(int status);
 
+  // console_screen.cc
   void clear_screen();
   void place_cursor(int row, int column, const CallSite& site = CallSite::current());
   void show_line(std::string_view text);
   void show_text(std::string_view text);
-  void pause_for_key(std::int32_t seconds);
-  void run_command(std::string_view command, const CallSite& site = CallSite::current());
-  [[noreturn]] void end_run();
 
-  // For the fault report: bytes to standard output, through the console driver onto the screen
-  // while standard output is the console, unchanged when it is redirected.
+  // console_pause.cc
+  void pause_for_key(std::int32_t seconds);
+
+  // console_command.cc
+  void run_command(std::string_view command, const CallSite& site = CallSite::current());
+
+  // console_report.cc, for the fault report: bytes to standard output, through the console
+  // driver onto the screen while standard output is the console, unchanged when it is
+  // redirected; and the key prompt, which waits a short fixed time, discards waiting keys,
+  // reads one key without echo and discards again.
   void write_standard_output(std::string_view bytes);
-  // The fault report's key prompt: waits a short fixed time, discards waiting keys, reads one
-  // key without echo, discards again.
   void wait_for_report_key();
-  // Puts the console back as the end of the run does (terminal settings, cursor, handlers).
-  void put_back();
-  [[noreturn]] void exit_process(int status);
 
   const Console& console() const { return console_; }
-  const CellScreen& screen() const { return screen_; }
   const PauseState& pause_state() const { return pause_; }
 
  private:
+  // console.cc; feed_driver interprets bytes of standard output onto the screen and shows them.
+  void set_mode(DisplaySize size);
+  void present();
+  void feed_driver(std::string_view bytes);
+  void end_if_requested();
+
+  // console_screen.cc
   void line_end();
   void put_character(std::uint8_t code);
   void write_screen_text(std::string_view text);
   void write_redirected_text(std::string_view text);
-  void present();
   void move_cursor(int row, int column);
   void scroll_window();
   void blank_screen();
-  void set_mode(DisplaySize size);
-  void end_if_requested();
 
   ConsoleHost host_;
   ChannelTable& channels_;
   Console console_;
   PauseState pause_;
-  CellScreen screen_;
   ConsoleDriver driver_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "services/argument_line.h"
 #include "services/console.h"
 #include "services/fake_console_host.h"
 
@@ -147,8 +148,8 @@ TEST_F(RunCommand, OutputThroughTheDriver) {
   EXPECT_EQ(row_text(shown, 22, 1, 3), "AB ");
   EXPECT_EQ(shown.at(23, 1).code, 'C');
   EXPECT_EQ(shown.at(23, 1).attribute, 0x0E);
-  EXPECT_EQ(rig.console.console().cursor_row, 23);
-  EXPECT_EQ(rig.console.console().cursor_column, 2);
+  EXPECT_EQ(rig.console.console().cursor_row(), 23);
+  EXPECT_EQ(rig.console.console().cursor_column(), 2);
 }
 
 // A cursor behind the last column starts the command's output on the next row.
@@ -173,7 +174,7 @@ TEST(RunCommandRedirected, OutputGoesStraightOut) {
   EXPECT_FALSE(rig.processes.starts[0].had_sink);
   EXPECT_EQ(rig.processes.direct_output, "AB\r\n");
   EXPECT_EQ(row_text(rig.display.last_screen, 1, 1, 2), "  ");
-  EXPECT_EQ(rig.console.console().cursor_row, 1);
+  EXPECT_EQ(rig.console.console().cursor_row(), 1);
 }
 
 // A command that leaves the cursor on the last row: one line end scrolls the text window, and
@@ -183,8 +184,8 @@ TEST_F(RunCommand, LastRowGetsOneLineEnd) {
   rig.console.place_cursor(23, 1);
   rig.console.run_command("type newhof.asc");
   const CellScreen& shown = rig.display.last_screen;
-  EXPECT_EQ(rig.console.console().cursor_row, 24);
-  EXPECT_EQ(rig.console.console().cursor_column, 1);
+  EXPECT_EQ(rig.console.console().cursor_row(), 24);
+  EXPECT_EQ(rig.console.console().cursor_column(), 1);
   EXPECT_EQ(shown.at(22, 1).code, '1');
   EXPECT_EQ(shown.at(23, 1).code, '2');
   EXPECT_EQ(shown.at(24, 1).code, ' ');
@@ -200,11 +201,11 @@ TEST_F(RunCommand, SizeChangeSetsTheModeAgain) {
   rig.processes.while_running = [&] { rig.display.size_value = DisplaySize{40, 100}; };
   rig.console.run_command("type newhof.asc");
   const Console& console = rig.console.console();
-  EXPECT_EQ(console.rows, 40);
-  EXPECT_EQ(console.columns, 100);
+  EXPECT_EQ(console.rows(), 40);
+  EXPECT_EQ(console.columns(), 100);
   EXPECT_EQ(console.window_bottom, 39);
-  EXPECT_EQ(console.cursor_row, 1);
-  EXPECT_EQ(console.cursor_column, 1);
+  EXPECT_EQ(console.cursor_row(), 1);
+  EXPECT_EQ(console.cursor_column(), 1);
   const CellScreen& shown = rig.display.last_screen;
   ASSERT_EQ(shown.cells.size(), 4000u);
   for (const Cell& cell : shown.cells) EXPECT_EQ(cell, (Cell{' ', 7}));

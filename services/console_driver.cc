@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "host/control_codes.h"
+
 namespace hof {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kCancel = 24;      // CAN: abandons a sequence
-constexpr std::uint8_t kSubstitute = 26;  // SUB: abandons a sequence
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCarriageReturn = 13;
-
-// ANSI colour numbers (SGR 30..37) in DOS order and back: DOS 1 is blue, ANSI 1 is red.
-constexpr std::uint8_t kDosColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// SUB, like CAN, abandons a sequence.
+constexpr std::uint8_t kSubstitute = kCtrlZ;
 
 bool usable(const CellScreen& screen) {
   return screen.rows >= 1 && screen.columns >= 1 &&
@@ -78,19 +73,19 @@ void ConsoleDriver::ground_byte(CellScreen& screen, std::uint8_t byte) {
     case kBell:
       bell_ = true;
       break;
-    case 8:
+    case kBackspace:
       if (screen.cursor_column > 1) --screen.cursor_column;
       break;
-    case 9:
+    case kTab:
       // Blanks up to the next tab stop; the wrap at the right edge ends at column 1, a stop.
       do {
         put_glyph(screen, ' ');
-      } while ((screen.cursor_column - 1) % 8 != 0);
+      } while ((screen.cursor_column - 1) % kTabWidth != 0);
       break;
-    case 10:
+    case kLineFeed:
       line_feed(screen);
       break;
-    case 13:
+    case kCarriageReturn:
       screen.cursor_column = 1;
       break;
     default:
@@ -298,17 +293,17 @@ void ConsoleDriver::select_graphic_rendition() {
     } else if (code == 28) {
       concealed_ = false;
     } else if (code >= 30 && code <= 37) {
-      foreground_ = kDosColourOfAnsi[code - 30];
+      foreground_ = dos_colour(code - 30);
     } else if (code == 39) {
       foreground_ = 7;
     } else if (code >= 40 && code <= 47) {
-      background_ = kDosColourOfAnsi[code - 40];
+      background_ = dos_colour(code - 40);
     } else if (code == 49) {
       background_ = 0;
     } else if (code >= 90 && code <= 97) {
-      foreground_ = static_cast<std::uint8_t>(kDosColourOfAnsi[code - 90] | 8);
+      foreground_ = static_cast<std::uint8_t>(dos_colour(code - 90) | 8);
     } else if (code >= 100 && code <= 107) {
-      background_ = static_cast<std::uint8_t>(kDosColourOfAnsi[code - 100] | 8);
+      background_ = static_cast<std::uint8_t>(dos_colour(code - 100) | 8);
     }
   }
   update_attribute();

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include "host/control_codes.h"
 #include "host/standard_streams.h"
 #include "services/console.h"
 
@@ -19,7 +20,13 @@ namespace hof {
 namespace {
 
 constexpr std::size_t kLongText = 256;  // a text this long always starts on a new row
-constexpr int kTabWidth = 8;
+// The codes that move the cursor one cell: right, left, up and down.
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCursorUp = 30;
+constexpr std::uint8_t kCursorDown = 31;
+constexpr std::uint8_t kWindowHome = 11;  // the window's top row, column 1
+constexpr std::uint8_t kFormFeed = 12;    // clears the screen
 // The count of a redirected row stops here; it only needs to exceed any row's width.
 constexpr int kMaxRedirectedColumn = 1 << 20;
 
@@ -32,9 +39,9 @@ void ConsoleServices::clear_screen() {
 
 void ConsoleServices::place_cursor(int row, int column, const CallSite& site) {
   const bool row_valid =
-      (row >= console_.window_top && row <= console_.window_bottom) || row == console_.rows;
+      (row >= console_.window_top && row <= console_.window_bottom) || row == console_.rows();
   if (!row_valid) raise_fault(kIllegalFunctionCall, site);
-  if (column < 1 || column > console_.columns) raise_fault(kIllegalFunctionCall, site);
+  if (column < 1 || column > console_.columns()) raise_fault(kIllegalFunctionCall, site);
   move_cursor(row, column);
   present();
 }
@@ -63,69 +70,66 @@ void ConsoleServices::show_text(std::string_view text) {
 // Column 1 of the next row; on the window's bottom row, or on the last row below the window,
 // the window scrolls up instead and the cursor goes to column 1 of its bottom row.
 void ConsoleServices::line_end() {
+  const int row = console_.cursor_row();
   if (console_.window_bottom < console_.window_top) {
-    move_cursor(console_.cursor_row, 1);  // no window to scroll
-  } else if (console_.cursor_row >= console_.window_bottom) {
+    move_cursor(row, 1);  // no window to scroll
+  } else if (row >= console_.window_bottom) {
     scroll_window();
     move_cursor(console_.window_bottom, 1);
   } else {
-    move_cursor(console_.cursor_row + 1, 1);
+    move_cursor(row + 1, 1);
   }
 }
 
 void ConsoleServices::put_character(std::uint8_t code) {
-  if (console_.cursor_column > console_.columns) line_end();
-  screen_.at(console_.cursor_row, console_.cursor_column) = Cell{code, console_.text_attribute};
-  move_cursor(console_.cursor_row, console_.cursor_column + 1);
+  if (console_.cursor_column() > console_.columns()) line_end();
+  const int row = console_.cursor_row();
+  const int column = console_.cursor_column();
+  console_.screen.at(row, column) = Cell{code, console_.text_attribute};
+  move_cursor(row, column + 1);
 }
 
 void ConsoleServices::write_screen_text(std::string_view text) {
-  const long cells_left = static_cast<long>(console_.columns) - console_.cursor_column + 1;
-  if (console_.cursor_column != 1 &&
+  const long cells_left = static_cast<long>(console_.columns()) - console_.cursor_column() + 1;
+  if (console_.cursor_column() != 1 &&
       (text.size() >= kLongText || static_cast<long>(text.size()) > cells_left)) {
     line_end();
   }
   for (char c : text) {
     const auto code = static_cast<std::uint8_t>(c);
+    const int row = console_.cursor_row();
+    const int column = console_.cursor_column();
     switch (code) {
-      case 7:
+      case kBell:
         host_.display.bell();
         break;
-      case 9:
+      case kTab:
         do {
           put_character(' ');
-        } while ((console_.cursor_column - 1) % kTabWidth != 0 &&
-                 console_.cursor_column <= console_.columns);
+        } while ((console_.cursor_column() - 1) % kTabWidth != 0 &&
+                 console_.cursor_column() <= console_.columns());
         break;
-      case 10:
-      case 13:
+      case kLineFeed:
+      case kCarriageReturn:
         line_end();
         break;
-      case 11:
+      case kWindowHome:
         move_cursor(console_.window_top, 1);
         break;
-      case 12:
+      case kFormFeed:
         blank_screen();
         break;
-      case 28:
-        if (console_.cursor_column < console_.columns) {
-          move_cursor(console_.cursor_row, console_.cursor_column + 1);
-        }
+      case kCursorRight:
+        if (column < console_.columns()) move_cursor(row, column + 1);
         break;
-      case 29:
-        if (console_.cursor_column > 1) {
-          move_cursor(console_.cursor_row, console_.cursor_column - 1);
-        }
+      case kCursorLeft:
+        if (column > 1) move_cursor(row, column - 1);
         break;
-      case 30:
-        if (console_.cursor_row > console_.window_top) {
-          move_cursor(console_.cursor_row - 1, console_.cursor_column);
-        }
+      case kCursorUp:
+        if (row > console_.window_top) move_cursor(row - 1, column);
         break;
-      case 31:
-        if (console_.cursor_row < console_.window_bottom) {
-          move_cursor(console_.cursor_row + 1, console_.cursor_column);
-        }
+      case kCursorDown:
+        if (row < console_.window_bottom) move_cursor(row + 1, column);
         break;
       default:
         put_character(code);
@@ -140,7 +144,7 @@ void ConsoleServices::write_redirected_text(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() + 2);
   int& column = console_.redirected_column;
-  const long cells_left = static_cast<long>(console_.columns) - column + 1;
+  const long cells_left = static_cast<long>(console_.columns()) - column + 1;
   if (column != 1 && (text.size() >= kLongText || static_cast<long>(text.size()) > cells_left)) {
     bytes += "\r\n";
     column = 1;
@@ -157,19 +161,11 @@ void ConsoleServices::write_redirected_text(std::string_view text) {
   host_.streams.write_output(bytes);
 }
 
-void ConsoleServices::present() {
-  host_.display.present(screen_);
-  if (driver_.take_bell()) host_.display.bell();
-}
-
-// Keeps the model's cursor with the console's; the model's cursor cannot stand behind the last
-// column, so a pending wrap shows in the last column. These services always hide it.
+// The cursor of the screen texts; these services always hide it.
 void ConsoleServices::move_cursor(int row, int column) {
-  console_.cursor_row = row;
-  console_.cursor_column = column;
-  screen_.cursor_row = row;
-  screen_.cursor_column = std::min(column, console_.columns);
-  screen_.cursor_visible = false;
+  console_.screen.cursor_row = row;
+  console_.screen.cursor_column = column;
+  console_.screen.cursor_visible = false;
 }
 
 // Rows window_top + 1 .. window_bottom move up one row; the bottom row becomes blank.
@@ -177,8 +173,8 @@ void ConsoleServices::scroll_window() {
   const int top = console_.window_top;
   const int bottom = console_.window_bottom;
   if (bottom < top) return;
-  const auto width = static_cast<std::ptrdiff_t>(console_.columns);
-  const auto first = screen_.cells.begin() + (top - 1) * width;
+  const auto width = static_cast<std::ptrdiff_t>(console_.columns());
+  const auto first = console_.screen.cells.begin() + (top - 1) * width;
   std::copy(first + width, first + (bottom - top + 1) * width, first);
   std::fill(first + (bottom - top) * width, first + (bottom - top + 1) * width,
             Cell{' ', console_.text_attribute});
@@ -186,7 +182,8 @@ void ConsoleServices::scroll_window() {
 
 // The window's rows and then the last row blanked, so the whole display; the cursor home.
 void ConsoleServices::blank_screen() {
-  std::fill(screen_.cells.begin(), screen_.cells.end(), Cell{' ', console_.text_attribute});
+  std::fill(console_.screen.cells.begin(), console_.screen.cells.end(),
+            Cell{' ', console_.text_attribute});
   move_cursor(console_.window_top, 1);
 }
 

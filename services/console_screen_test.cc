@@ -21,7 +21,7 @@ std::string row_text(const CellScreen& screen, int row) {
 }
 
 std::pair<int, int> cursor(const ConsoleServices& console) {
-  return {console.console().cursor_row, console.console().cursor_column};
+  return {console.console().cursor_row(), console.console().cursor_column()};
 }
 
 bool all_blank(const CellScreen& screen) {
@@ -34,7 +34,7 @@ bool all_blank(const CellScreen& screen) {
 class ConsoleScreen : public ::testing::Test {
  protected:
   void SetUp() override { rig.console.start_up(); }
-  const CellScreen& screen() const { return rig.console.screen(); }
+  const CellScreen& screen() const { return rig.console.console().screen; }
   FakeConsoleHost rig;
 };
 
@@ -53,14 +53,12 @@ TEST_F(ConsoleScreen, ClearScreen) {
   EXPECT_FALSE(rig.display.last_screen.cursor_visible);
 }
 
-// A text of the full width from column 1 fills the row; the line end after it moves one row,
-// with no empty row between, and the pending wrap shows in the model's last column.
+// A text of the full width from column 1 fills the row and leaves a pending wrap; the line end
+// after it moves one row, with no empty row between.
 TEST_F(ConsoleScreen, ExactWidthText) {
   const std::string full(80, 'a');
   rig.console.show_text(full);
   EXPECT_EQ(cursor(rig.console), std::make_pair(1, 81));
-  EXPECT_EQ(screen().cursor_column, 80);
-  EXPECT_EQ(rig.display.last_screen.cursor_column, 80);
 
   rig.console.show_line("");
   EXPECT_EQ(cursor(rig.console), std::make_pair(2, 1));
@@ -105,7 +103,8 @@ TEST_F(ConsoleScreen, FitRule) {
     case_rig.console.show_text(c.before);
     case_rig.console.show_text(c.text);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(row_text(case_rig.console.screen(), static_cast<int>(i) + 1), c.rows[i]) << i;
+      EXPECT_EQ(row_text(case_rig.console.console().screen, static_cast<int>(i) + 1), c.rows[i])
+          << i;
     }
     EXPECT_EQ(cursor(case_rig.console), c.cursor);
   }
@@ -230,7 +229,8 @@ TEST_F(ConsoleScreen, ControlCodes) {
     case_rig.console.start_up();
     case_rig.console.show_text(c.text);
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(row_text(case_rig.console.screen(), static_cast<int>(i) + 1), c.rows[i]) << i;
+      EXPECT_EQ(row_text(case_rig.console.console().screen, static_cast<int>(i) + 1), c.rows[i])
+          << i;
     }
     EXPECT_EQ(cursor(case_rig.console), c.cursor);
     EXPECT_EQ(case_rig.display.bell_count, 0);
@@ -289,7 +289,7 @@ TEST_F(RedirectedScreen, ShowLineWritesBytes) {
   const int presents = rig.display.present_count;
   rig.console.show_line("abc");
   EXPECT_EQ(rig.streams.output, "abc\r\n");
-  EXPECT_TRUE(all_blank(rig.console.screen()));
+  EXPECT_TRUE(all_blank(rig.console.console().screen));
   EXPECT_EQ(cursor(rig.console), std::make_pair(1, 1));
   EXPECT_EQ(rig.display.present_count, presents);
 }
@@ -318,7 +318,7 @@ TEST_F(RedirectedScreen, TextsAndFitRule) {
     case_rig.console.start_up();
     for (const std::string& text : c.texts) case_rig.console.show_text(text);
     EXPECT_EQ(case_rig.streams.output, c.output);
-    EXPECT_TRUE(all_blank(case_rig.console.screen()));
+    EXPECT_TRUE(all_blank(case_rig.console.console().screen));
   }
 }
 
@@ -342,14 +342,14 @@ TEST(ConsoleScreenSize, SmallDisplay) {
   rig.console.show_line("one");
   rig.console.show_line("two");
   rig.console.show_line("three");
-  EXPECT_EQ(row_text(rig.console.screen(), 1), "three");
-  EXPECT_EQ(row_text(rig.console.screen(), 2), "");
+  EXPECT_EQ(row_text(rig.console.console().screen, 1), "three");
+  EXPECT_EQ(row_text(rig.console.console().screen, 2), "");
   rig.console.place_cursor(3, 10);
   EXPECT_THROW(rig.console.place_cursor(4, 1), RunError);
   EXPECT_THROW(rig.console.place_cursor(1, 11), RunError);
   rig.console.show_text("abcdefghijkl");
-  EXPECT_EQ(row_text(rig.console.screen(), 1), "abcdefghij");
-  EXPECT_EQ(row_text(rig.console.screen(), 2), "kl");
+  EXPECT_EQ(row_text(rig.console.console().screen, 1), "abcdefghij");
+  EXPECT_EQ(row_text(rig.console.console().screen, 2), "kl");
 }
 
 }  // namespace

@@ -20,17 +20,12 @@ void write_report(ConsoleServices& console, const RunError& error) {
 // closing goes on with the files that remain. Returns the fault reported last.
 RunError close_every_file(ConsoleServices& console, ChannelTable& channels, RunError reported) {
   const Place place = reported.place();
-  for (;;) {
-    try {
-      channels.close_all();
-      return reported;
-    } catch (const RunError& close_fault) {
-      reported = close_fault.kind() == FaultKind::fault
-                     ? RunError::fault(close_fault.number(), place)
-                     : close_fault;
-      write_report(console, reported);
-    }
-  }
+  channels.close_all_despite_faults([&](const RunError& close_fault) {
+    reported = close_fault.kind() == FaultKind::fault ? RunError::fault(close_fault.number(), place)
+                                                      : close_fault;
+    write_report(console, reported);
+  });
+  return reported;
 }
 
 bool may_prompt(const ConsoleServices& console, const RunError& error) {

@@ -70,7 +70,7 @@ TEST(FaultReportTest, ConsoleGetsTheReportAndTheKeyPrompt) {
 
   EXPECT_EQ(report(rig, RunError::fault(kFileNotFound, kPlace)), kFaultExitStatus);
   EXPECT_EQ(rig.streams.output, "");
-  const CellScreen& screen = rig.console.screen();
+  const CellScreen& screen = rig.console.console().screen;
   EXPECT_EQ(screen_row(screen, 2), "File not found in module PELDRA   at address 1A2B:0C40");
   EXPECT_EQ(screen_row(screen, 3), "");
   EXPECT_EQ(screen_row(screen, 4), "Hit any key to return to system");
@@ -128,7 +128,7 @@ TEST(FaultReportTest, FailedCloseIsReportedInTurnAndClosingGoesOn) {
   rig.files.set_capacity(7);  // room for one of the two files only
 
   EXPECT_EQ(report(rig, RunError::fault(kInputPastEndOfFile, kPlace)), kFaultExitStatus);
-  const CellScreen& screen = rig.console.screen();
+  const CellScreen& screen = rig.console.console().screen;
   EXPECT_EQ(screen_row(screen, 2),
             "Input past end of file in module PELDRA   at address 1A2B:0C40");
   EXPECT_EQ(screen_row(screen, 4), "Disk full in module PELDRA   at address 1A2B:0C40");

@@ -6,6 +6,7 @@
 #include <new>
 #include <span>
 
+#include "host/control_codes.h"
 #include "host/file_system.h"
 #include "services/dos_name.h"
 
@@ -52,10 +53,6 @@ struct LineFile {
 namespace {
 
 constexpr int kEndOfData = -1;
-constexpr unsigned char kCr = 13;
-constexpr unsigned char kLf = 10;
-constexpr unsigned char kNul = 0;
-constexpr unsigned char kCtrlZ = 26;
 
 bool in_range(int channel) { return channel >= 1 && channel <= kMaxChannel; }
 
@@ -127,7 +124,8 @@ int creation_fault(FileRefusal refusal) {
 constexpr std::array<bool, 256> kOrdinary = [] {
   std::array<bool, 256> ordinary{};
   ordinary.fill(true);
-  for (const unsigned char special : {kCr, kLf, kNul, kCtrlZ}) ordinary[special] = false;
+  for (const unsigned char special : {kCarriageReturn, kLineFeed, kNul, kCtrlZ})
+    ordinary[special] = false;
   return ordinary;
 }();
 
@@ -184,9 +182,9 @@ std::string collect_line(LineFile& file, int byte, const CallSite& site) {
   std::string line;
   bool after_lf = false;  // the byte fetched directly before, within this line, was an LF
   for (;;) {
-    if (byte == kCr && !after_lf) {
+    if (byte == kCarriageReturn && !after_lf) {
       const int next = fetch(file, site);
-      if (next != kEndOfData && next != kLf) put_back(file);
+      if (next != kEndOfData && next != kLineFeed) put_back(file);
       return line;
     }
     if (byte == kNul) {
@@ -194,7 +192,7 @@ std::string collect_line(LineFile& file, int byte, const CallSite& site) {
     } else {
       const char stored = static_cast<char>(byte);
       store(line, &stored, 1, site);
-      after_lf = byte == kLf;
+      after_lf = byte == kLineFeed;
     }
     if (store_ordinary_run(file, line, site) > 0) after_lf = false;
     byte = fetch(file, site);
@@ -296,12 +294,8 @@ void open_channel(FileSystem& files,
   if (host.match == HostMatch::directory_missing) raise_fault(kPathNotFound, site);
   HandleGuard guard{files, mode == FileMode::input ? open_input_handle(files, host.path, site)
                                                    : open_output_handle(files, host.path, site)};
-  try {
-    channels[static_cast<std::size_t>(channel)] =
-        std::make_unique<LineFile>(files, guard.handle, channel, mode, std::move(path.full));
-  } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfMemory, site);
-  }
+  channels[static_cast<std::size_t>(channel)] =
+      std::make_unique<LineFile>(files, guard.handle, channel, mode, std::move(path.full));
   guard.kept = true;
 }
 
@@ -368,6 +362,17 @@ void ChannelTable::close_channel(int channel, const CallSite& site) {
 
 void ChannelTable::close_all(const CallSite& site) {
   for (int channel = 1; channel <= kMaxChannel; ++channel) close_channel(channel, site);
+}
+
+void ChannelTable::close_all_despite_faults(const std::function<void(const RunError&)>& on_fault,
+                                            const CallSite& site) {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) {
+    try {
+      close_channel(channel, site);
+    } catch (const RunError& fault) {
+      on_fault(fault);
+    }
+  }
 }
 
 bool ChannelTable::is_open(int channel) const {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ class ChannelTable {
   // Closes every open channel in turn. A fault of one close is raised at once; that channel is
   // freed, so calling close_all again goes on with the channels that remain.
   void close_all(const CallSite& site = CallSite::current());
+
+  // Closes every open channel, going on past each close that fails (its channel is freed all
+  // the same): each such fault goes to on_fault, in turn.
+  void close_all_despite_faults(const std::function<void(const RunError&)>& on_fault,
+                                const CallSite& site = CallSite::current());
 
   bool is_open(int channel) const;
 

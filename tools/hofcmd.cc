@@ -5,7 +5,6 @@
 // file to read (without regard to ASCII case), and copies its bytes unchanged to standard
 // output. Exit status 0 after a type, 1 otherwise.
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,7 +14,8 @@
 #include <vector>
 
 #include "host/file_system.h"
-#include "services/console.h"
+#include "host/signals_posix.h"
+#include "services/argument_line.h"
 #include "services/dos_name.h"
 
 namespace {
@@ -83,9 +83,9 @@ int type_file(const std::string& name) {
 
 int main(int argc, char** argv) {
   // A reader that went away ends the copy with a failed write, not with a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  hof::signals::ignore_write_signals();
   const std::vector<std::string> words = words_of(argc, argv);
-  if (words.size() == 3 && same_without_case(words[0], "/C") &&
+  if (words.size() == 3 && same_without_case(words[0], hof::kCommandSwitch) &&
       same_without_case(words[1], "type")) {
     return type_file(words[2]);
   }

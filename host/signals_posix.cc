@@ -1,4 +1,4 @@
-#include "host/end_signal.h"
+#include "host/signals_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,15 +6,18 @@
 
 #include <cerrno>
 
-namespace hof::end_signal {
+namespace hof::signals {
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
+// A write to a reader that went away, and a write beyond the file size limit.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+
+volatile sig_atomic_t g_end_requested = 0;
 int g_pipe[2] = {-1, -1};
 
-void on_end_signal(int number) {
+void on_end_signal(int) {
   const int saved_errno = errno;
-  if (g_signal == 0) g_signal = number;
+  g_end_requested = 1;
   if (g_pipe[1] >= 0) {
     const char byte = 1;
     // The pipe is non-blocking: a full pipe already wakes every reader.
@@ -37,7 +40,17 @@ void make_pipe() {
 
 }  // namespace
 
-void install() {
+const std::vector<int>& ignored() {
+  static const std::vector<int> kIgnored = {kWriteSignals[0], kWriteSignals[1], SIGINT, SIGQUIT};
+  return kIgnored;
+}
+
+void ignore_write_signals() {
+  for (int number : kWriteSignals) signal(number, SIG_IGN);
+}
+
+void take_over() {
+  for (int number : ignored()) signal(number, SIG_IGN);
   make_pipe();
   struct sigaction action {};
   action.sa_handler = on_end_signal;
@@ -49,10 +62,8 @@ void install() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-bool requested() { return g_signal != 0; }
-
-int signal_number() { return g_signal; }
+bool end_requested() { return g_end_requested != 0; }
 
 int wake_fd() { return g_pipe[0]; }
 
-}  // namespace hof::end_signal
+}  // namespace hof::signals

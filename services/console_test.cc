@@ -1,12 +1,13 @@
 // Tests of the console's start-up, the normal end of the run, the put-back of the console state
 // and the fault report's way to the console.
+#include "services/console.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "services/console.h"
 #include "services/fake_console_host.h"
 
 namespace hof {
@@ -30,16 +31,16 @@ TEST(StartUp, ConsoleFromTheDisplay) {
     rig.display.size_value = c.told;
     rig.console.start_up();
     const Console& console = rig.console.console();
-    EXPECT_EQ(console.rows, c.used.rows);
-    EXPECT_EQ(console.columns, c.used.columns);
+    EXPECT_EQ(console.rows(), c.used.rows);
+    EXPECT_EQ(console.columns(), c.used.columns);
     EXPECT_EQ(console.start_mode, c.used);
     EXPECT_EQ(console.window_top, 1);
     EXPECT_EQ(console.window_bottom, c.used.rows - 1);
     EXPECT_EQ(console.text_attribute, 7);
     EXPECT_EQ(console.start_cursor_shape, CursorShape::terminal_default);
-    EXPECT_EQ(console.cursor_row, 1);
-    EXPECT_EQ(console.cursor_column, 1);
-    const CellScreen& screen = rig.console.screen();
+    EXPECT_EQ(console.cursor_row(), 1);
+    EXPECT_EQ(console.cursor_column(), 1);
+    const CellScreen& screen = rig.console.console().screen;
     EXPECT_EQ(screen.rows, c.used.rows);
     EXPECT_EQ(screen.columns, c.used.columns);
     ASSERT_EQ(screen.cells.size(), static_cast<std::size_t>(c.used.rows * c.used.columns));
@@ -114,8 +115,8 @@ TEST_F(ConsoleLifecycle, StandardOutputThroughTheDriver) {
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(shown.at(23, 1).code, 'F');
   EXPECT_EQ(shown.at(23, 14).code, 'd');
-  EXPECT_EQ(rig.console.console().cursor_row, 24);
-  EXPECT_EQ(rig.console.console().cursor_column, 1);
+  EXPECT_EQ(rig.console.console().cursor_row(), 24);
+  EXPECT_EQ(rig.console.console().cursor_column(), 1);
   EXPECT_TRUE(rig.streams.output.empty());
 }
 
@@ -126,7 +127,7 @@ TEST(ConsoleRedirected, StandardOutputUnchanged) {
   rig.console.start_up();
   rig.console.write_standard_output("\r\nFile not found\x1b[2J");
   EXPECT_EQ(rig.streams.output, "\r\nFile not found\x1b[2J");
-  EXPECT_EQ(rig.console.screen().at(2, 1).code, ' ');
+  EXPECT_EQ(rig.console.console().screen.at(2, 1).code, ' ');
 }
 
 // The key prompt waits a short while, throws away keys typed before and during that wait,

@@ -1,1 +1,0 @@
-#include "host/fake_standard_streams.h"

@@ -1,0 +1,91 @@
+// The console services' start-up, the normal end of the run, the put-back of the console
+// state, the mode setting, and the end of the run on a request from outside (SIGTERM, SIGHUP).
+//
+// The program's screen starts as a blank model with the cursor at row 1, column 1. A terminal
+// can tell its cursor position only through an answer in its input queue, where it would mix
+// with keys typed ahead, so the position is never asked; the run's first step clears the screen
+// in any case. So the cursor never starts on the last row, and the text window never needs the
+// scroll that such a start would ask for.
+#include "services/console.h"
+
+#include <cstdlib>
+
+#include "host/standard_streams.h"
+#include "host/system_state.h"
+#include "services/console_mode.h"
+#include "services/line_file.h"
+
+namespace hof {
+namespace {
+
+// The exit status of a run ended by SIGTERM or SIGHUP: that of a process ended by SIGTERM.
+constexpr int kEndRequestedExitStatus = 128 + 15;
+
+}  // namespace
+
+ConsoleServices::ConsoleServices(ConsoleHost host, ChannelTable& channels)
+    : host_(host), channels_(channels) {}
+
+void ConsoleServices::start_up() {
+  // Ctrl-C and Ctrl-Break become keys; SIGTERM and SIGHUP are noted as requests to end the run.
+  host_.system.take_over();
+  const DisplaySize size = usable_display_size(host_.display);
+  console_.start_mode = size;
+  console_.start_cursor_shape = CursorShape::terminal_default;
+  console_.window_top = 1;
+  console_.text_attribute = kTextAttribute;
+  set_mode(size);
+  console_.output_redirected = !host_.streams.output_is_console();
+  console_.input_redirected = !host_.streams.input_is_console();
+  pause_.key_handler_in_place = true;
+}
+
+// The program's mode: a blank display of the size, the window above its last row, the cursor
+// home and hidden.
+void ConsoleServices::set_mode(DisplaySize size) {
+  console_.window_bottom = size.rows - 1;
+  console_.screen = CellScreen(size.rows, size.columns);
+  for (Cell& cell : console_.screen.cells) cell = Cell{' ', console_.text_attribute};
+  host_.display.invalidate();
+}
+
+void ConsoleServices::end_run() {
+  channels_.close_all();
+  put_back();
+  exit_process(0);
+}
+
+void ConsoleServices::put_back() {
+  // A terminal's size cannot be set from here, so the start mode needs no setting again; the
+  // model stays on the screen as the run left it.
+  pause_.key_handler_in_place = false;
+  pause_.timer_in_place = false;
+  console_.screen.cursor_shape = console_.start_cursor_shape;
+  console_.screen.cursor_visible = true;
+  present();
+  host_.system.give_back();
+}
+
+void ConsoleServices::exit_process(int status) {
+  host_.system.exit_process(status);
+  std::abort();  // not reached: the system state ends the process
+}
+
+void ConsoleServices::end_if_requested() {
+  if (!host_.system.end_requested()) return;
+  channels_.close_all_despite_faults([](const RunError&) {});
+  put_back();
+  exit_process(kEndRequestedExitStatus);
+}
+
+void ConsoleServices::present() {
+  host_.display.present(console_.screen);
+  if (driver_.take_bell()) host_.display.bell();
+}
+
+void ConsoleServices::feed_driver(std::string_view bytes) {
+  driver_.feed(console_.screen, bytes);
+  present();
+}
+
+}  // namespace hof
