@@ -36,5 +36,7 @@ int main() {
     hof::run_repair(services);
   } catch (const hof::RunError& error) {
     hof::report_fault(error, console, channels);
+  } catch (const hof::EndRequest&) {
+    console.end_on_request();
   }
 }

@@ -1,5 +1,8 @@
-// The display on the controlling terminal: the renderer's frames, one write each.
+// The display on the controlling terminal: the renderer's frames, one write each. After a
+// resize of the window (SIGWINCH), or a stop and a continue, the next frame redraws the whole
+// model on the window as it is now.
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 
 #include "host/control_codes.h"
 #include "host/display.h"
+#include "host/signals_posix.h"
 #include "host/terminal_posix.h"
 #include "host/terminal_renderer.h"
 
@@ -41,17 +45,19 @@ class PosixDisplay final : public Display {
   PosixDisplay(int fd, bool utf8) : fd_(fd), renderer_(utf8) {}
 
   std::optional<DisplaySize> size() override {
-    if (fd_ < 0) return std::nullopt;
-    winsize window{};
-    if (ioctl(fd_, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
-      return std::nullopt;
+    std::optional<DisplaySize> window = window_size();
+    if (window) {
+      window->rows = std::min(window->rows, kMaxDimension);
+      window->columns = std::min(window->columns, kMaxDimension);
     }
-    return DisplaySize{std::min<int>(window.ws_row, kMaxDimension),
-                       std::min<int>(window.ws_col, kMaxDimension)};
+    return window;
   }
 
   void present(const CellScreen& screen) override {
     if (fd_ < 0) return;
+    if (signals::take_redraw()) {
+      renderer_.set_window(window_size().value_or(DisplaySize{screen.rows, screen.columns}));
+    }
     write_all(renderer_.frame(screen));
   }
 
@@ -63,17 +69,31 @@ class PosixDisplay final : public Display {
   }
 
  private:
-  // One write(2) for the frame; a short write or a signal only continues it. Any other
-  // failure (a hung-up terminal) drops the rest: the model stays the truth.
+  // The terminal window's size, as the terminal tells it; nullopt when it cannot tell.
+  std::optional<DisplaySize> window_size() const {
+    winsize window{};
+    if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 ||
+        window.ws_col == 0) {
+      return std::nullopt;
+    }
+    return DisplaySize{window.ws_row, window.ws_col};
+  }
+
+  // One write(2) for the frame; a short write, a signal or a terminal that takes no more for
+  // now (a slow link) only continues it. A request to end the run, or any other failure (a
+  // hung-up terminal), drops the rest: the model stays the truth.
   void write_all(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t written = write(fd_, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
+      if (written >= 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN || !signals::wait_until_ready(fd_, POLLOUT)) {
         renderer_.forget();
         return;
       }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
     }
   }
 

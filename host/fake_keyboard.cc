@@ -1,7 +1,6 @@
 #include "host/fake_keyboard.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace hof {
 
@@ -22,28 +21,33 @@ std::size_t FakeKeyboard::waiting_bytes() {
   for (const Arrival& arrival : arrivals_) {
     if (arrival.tick <= clock_.ticks()) bytes += arrival.bytes;
   }
-  return bytes;
+  return std::min(bytes, capacity_);
 }
 
 void FakeKeyboard::wait_for_input(std::chrono::milliseconds limit) {
   ++waits_;
   note("wait");
-  const auto limit_ticks =
-      std::llround(static_cast<double>(limit.count()) * kTicksPerSecond / 1000.0);
-  std::uint64_t until = clock_.ticks() + static_cast<std::uint64_t>(std::max(1LL, limit_ticks));
+  const auto limit_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(1, limit.count()));
+  std::uint64_t until = clock_.now_ms() + limit_ms;
   if (connected_) {
     for (const Arrival& arrival : arrivals_) {
       if (arrival.tick > clock_.ticks()) {
-        until = std::min(until, arrival.tick);
+        until = std::min(until, FakeTickClock::start_of(arrival.tick));
         break;
       }
     }
   }
   for (const Action& action : actions_) {
-    if (action.tick > clock_.ticks()) until = std::min(until, action.tick);
+    if (action.run && action.tick > clock_.ticks()) {
+      until = std::min(until, FakeTickClock::start_of(action.tick));
+    }
   }
-  clock_.advance_to(until);
+  clock_.advance_to_ms(until);
   run_actions_due();
+}
+
+void FakeKeyboard::make_room() {
+  if (waiting_bytes() >= capacity_) discard_waiting();
 }
 
 void FakeKeyboard::discard_waiting() {

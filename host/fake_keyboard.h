@@ -4,6 +4,7 @@
 // nothing and that the key prompt discarded before and after its read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,16 +27,21 @@ class FakeKeyboard final : public Keyboard {
   void at_tick(std::uint64_t tick, std::function<void()> action);
   // With no keyboard, nothing ever arrives and read_key returns at once.
   void disconnect() { connected_ = false; }
+  // The queue holds at most this many bytes; more that arrive wait behind it, unseen.
+  void set_capacity(std::size_t bytes) { capacity_ = bytes; }
 
   std::size_t waiting_bytes() override;
+  // Moves the clock on by the limit (at least a millisecond), or to the next arrival.
   void wait_for_input(std::chrono::milliseconds limit) override;
+  void make_room() override;
   void discard_waiting() override;
   void read_key() override;
 
   int waits() const { return waits_; }
   int discards() const { return discards_; }
   int keys_read() const { return keys_read_; }
-  // "wait", "discard" and "read" in the order of the calls (repeated waits count once).
+  // "wait", "discard" and "read" in the order of the calls (repeated waits count once); a
+  // make_room that threw the queue away shows as "discard".
   const std::vector<std::string>& calls() const { return calls_; }
 
  private:
@@ -53,6 +59,7 @@ class FakeKeyboard final : public Keyboard {
 
   FakeTickClock& clock_;
   bool connected_ = true;
+  std::size_t capacity_ = static_cast<std::size_t>(-1);
   std::vector<Arrival> arrivals_;  // not yet read or discarded
   std::vector<Action> actions_;
   int waits_ = 0;

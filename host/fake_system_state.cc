@@ -17,4 +17,10 @@ void FakeSystemState::exit_process(int status) {
   throw ProcessEnded{status};
 }
 
+void FakeSystemState::end_on_request() {
+  taken_over_ = false;
+  calls_.push_back("end on request");
+  throw ProcessEnded{128 + 15};
+}
+
 }  // namespace hof

@@ -21,10 +21,12 @@ class FakeSystemState final : public SystemState {
   void give_back() override;
   bool end_requested() override { return end_request; }
   [[noreturn]] void exit_process(int status) override;
+  // Ends as a process ended by SIGTERM: ProcessEnded with status 143.
+  [[noreturn]] void end_on_request() override;
 
   // True between a take_over and the next give_back.
   bool taken_over() const { return taken_over_; }
-  // "take_over", "give_back" and "exit N" in the order of the calls.
+  // "take_over", "give_back", "exit N" and "end on request" in the order of the calls.
   const std::vector<std::string>& calls() const { return calls_; }
 
   bool end_request = false;

@@ -1,6 +1,8 @@
 // An in-memory tick clock for tests: time moves only when a test, or the fake keyboard's wait,
-// advances it.
+// advances it. It keeps milliseconds, so that a wait shorter than a tick shows as such.
 #pragma once
+
+#include <cstdint>
 
 #include "host/tick_clock.h"
 
@@ -8,15 +10,22 @@ namespace hof {
 
 class FakeTickClock final : public TickClock {
  public:
-  std::uint64_t ticks() override { return ticks_; }
-  // One tick is about 55 ms.
+  std::uint64_t ticks() override;
   std::chrono::milliseconds until_next_tick() override;
 
-  void advance(std::uint64_t ticks) { ticks_ += ticks; }
+  // Moves the clock on by whole ticks, to the start of the tick reached.
+  void advance(std::uint64_t ticks);
+  // Moves the clock to the start of the tick, unless it stands there or later already.
   void advance_to(std::uint64_t tick);
+  // Moves the clock to the millisecond, unless it stands there or later already.
+  void advance_to_ms(std::uint64_t ms);
+
+  std::uint64_t now_ms() const { return ms_; }
+  // The first millisecond of a tick.
+  static std::uint64_t start_of(std::uint64_t tick);
 
  private:
-  std::uint64_t ticks_ = 0;
+  std::uint64_t ms_ = 0;
 };
 
 }  // namespace hof

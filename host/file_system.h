@@ -15,16 +15,20 @@
 namespace hof {
 
 enum class FileRefusal {
-  none,            // the operation did its job
-  not_found,       // the file does not exist
-  path_not_found,  // a directory of the path does not exist, or is not a directory
-  exists,          // creation: the name is taken already
-  no_free_handle,  // the process or the system has no file handle left
-  access_denied,   // a read-only file, a directory, a read-only file system, no permission
-  locked,          // a sharing or lock violation: a busy program file, a lock held elsewhere
-  no_room,         // the disk, the quota or the largest file size allowed is reached
-  device_error,    // the device failed
-  other,           // anything else
+  none,             // the operation did its job
+  not_found,        // the file does not exist
+  path_not_found,   // a directory of the path does not exist, or is not a directory
+  exists,           // creation: the name is taken already
+  no_free_handle,   // the process or the system has no file handle left
+  access_denied,    // a read-only file, a directory, no permission
+  locked,           // a sharing or lock violation: a busy program file, a lock held elsewhere
+  write_protected,  // the file system is mounted read-only
+  no_room,          // the disk, the quota or the largest file size allowed is reached
+  device_error,     // the device failed
+  no_device,        // no device answers: a FIFO without a reader, a device that is not there
+  no_memory,        // the system lacked the memory for the operation
+  interrupted,      // a request to end the run came while the operation waited
+  other,            // anything else
 };
 
 // An open file of the host, meaningful only to the file system that gave it.
@@ -66,11 +70,15 @@ class FileSystem {
   // Cuts an open file to length 0; its position stays at the start.
   virtual FileRefusal cut_to_empty(FileHandle file) = 0;
 
-  // One read of the file of at most into.size() bytes; fewer bytes are not the end.
+  // One read of the file of at most into.size() bytes; fewer bytes are not the end. A file that
+  // has no data yet (a FIFO whose writer is silent) is waited for; a request to end the run
+  // ends the wait, and any read after the request, as interrupted.
   virtual Transfer read(FileHandle file, std::span<char> into) = 0;
 
   // One write of all the bytes. Storing fewer than asked (count < bytes.size()) means that
-  // there was no room for the rest; the refusal then says why, when the host told.
+  // there was no room for the rest; the refusal then says why, when the host told. A file that
+  // takes no bytes for now (a FIFO whose reader is slow) is waited for; a request to end the run
+  // ends the wait as interrupted.
   virtual Transfer write(FileHandle file, std::span<const char> bytes) = 0;
 
   // Closes the file; the handle is given back even when the close is refused.

@@ -1,50 +1,23 @@
 // The host's files through POSIX calls, looked up from a base directory (the working directory
 // unless a test names another), so that the depth of that directory never matters.
+//
+// Every file is opened non-blocking and stays so: a FIFO, or a device, that has nothing to give
+// or takes nothing for now is waited for in poll(2), together with the end request's self-pipe,
+// so that no open, read or write can outlast a request to end the run. Regular files never wait.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "host/errno_posix.h"
 #include "host/file_system.h"
 #include "host/signals_posix.h"
 
 namespace hof {
 namespace {
-
-FileRefusal refusal_of(int error) {
-  switch (error) {
-    case ENOENT:
-      return FileRefusal::not_found;
-    case ENOTDIR:
-      return FileRefusal::path_not_found;
-    case EEXIST:
-      return FileRefusal::exists;
-    case EMFILE:
-    case ENFILE:
-      return FileRefusal::no_free_handle;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return FileRefusal::access_denied;
-    case ETXTBSY:
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return FileRefusal::locked;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileRefusal::no_room;
-    case EIO:
-      return FileRefusal::device_error;
-    default:
-      return FileRefusal::other;
-  }
-}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -61,12 +34,12 @@ class PosixFileSystem final : public FileSystem {
     DirectoryListing listing;
     const int fd = openat(base_, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-      listing.refusal = refusal_of(errno);
+      listing.refusal = refusal_of_errno(errno);
       return listing;
     }
     DIR* entries = fdopendir(fd);
     if (entries == nullptr) {
-      listing.refusal = refusal_of(errno);
+      listing.refusal = refusal_of_errno(errno);
       ::close(fd);
       return listing;
     }
@@ -96,7 +69,7 @@ class PosixFileSystem final : public FileSystem {
   FileRefusal create(const std::string& path) override {
     const int fd =
         openat(base_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return refusal_of(errno);
+    if (fd < 0) return refusal_of_errno(errno);
     ::close(fd);
     return FileRefusal::none;
   }
@@ -104,15 +77,20 @@ class PosixFileSystem final : public FileSystem {
   FileRefusal cut_to_empty(FileHandle file) override {
     for (;;) {
       if (ftruncate(file, 0) == 0) return FileRefusal::none;
-      if (errno != EINTR) return refusal_of(errno);
+      if (errno != EINTR) return refusal_of_errno(errno);
     }
   }
 
   Transfer read(FileHandle file, std::span<char> into) override {
     for (;;) {
+      // Also between the reads of a source that never ends (a device of NUL bytes, say).
+      if (signals::end_requested()) return Transfer{0, FileRefusal::interrupted};
       const ssize_t count = ::read(file, into.data(), into.size());
       if (count >= 0) return Transfer{static_cast<std::size_t>(count), FileRefusal::none};
-      if (errno != EINTR) return Transfer{0, refusal_of(errno)};
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EAGAIN) return Transfer{0, refusal_of_errno(error)};
+      if (!signals::wait_until_ready(file, POLLIN)) return Transfer{0, FileRefusal::interrupted};
     }
   }
 
@@ -121,8 +99,14 @@ class PosixFileSystem final : public FileSystem {
     std::size_t stored = 0;
     while (stored < bytes.size()) {
       const ssize_t count = ::write(file, bytes.data() + stored, bytes.size() - stored);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) return Transfer{stored, refusal_of(errno)};
+      if (count < 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN) return Transfer{stored, refusal_of_errno(error)};
+        if (!signals::wait_until_ready(file, POLLOUT))
+          return Transfer{stored, FileRefusal::interrupted};
+        continue;
+      }
       if (count == 0) return Transfer{stored, FileRefusal::no_room};
       stored += static_cast<std::size_t>(count);
     }
@@ -132,17 +116,15 @@ class PosixFileSystem final : public FileSystem {
   FileRefusal close(FileHandle file) override {
     // On Linux the descriptor is gone even when close is interrupted: never close it twice.
     if (::close(file) == 0 || errno == EINTR) return FileRefusal::none;
-    return refusal_of(errno);
+    return refusal_of_errno(errno);
   }
 
  private:
-  // O_NONBLOCK keeps the open of a FIFO without a partner from hanging; reads and writes then
-  // block as usual.
+  // Non-blocking, so that the open of a FIFO without a partner does not hang either: for reading
+  // it opens (and reads as empty until a writer comes), for writing it is refused (ENXIO).
   OpenedFile open_existing(const std::string& path, int access) {
     const int fd = openat(base_, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return OpenedFile{-1, refusal_of(errno)};
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (fd < 0) return OpenedFile{-1, refusal_of_errno(errno)};
     return OpenedFile{fd, FileRefusal::none};
   }
 

@@ -21,11 +21,16 @@ class Keyboard {
   // Sleeps until input arrives, the limit passes, or a request to end the run comes in.
   virtual void wait_for_input(std::chrono::milliseconds limit) = 0;
 
+  // A full input queue cannot grow, so no key could be seen: then its bytes are thrown away to
+  // make room for the next key. A queue with room is left as it is.
+  virtual void make_room() = 0;
+
   // Throws away every byte waiting in the input queue.
   virtual void discard_waiting() = 0;
 
   // Waits for one key and reads it without echo; an escape sequence (a cursor or function key)
-  // counts as one key. Returns at once when there is no keyboard or its input has ended.
+  // counts as one key, its bytes taken when they arrive within about 100 ms of the first.
+  // Returns at once when there is no keyboard or its input has ended, or on an end request.
   virtual void read_key() = 0;
 };
 

@@ -1,12 +1,13 @@
 // The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
 // with FIONREAD and poll(2) and read only by read_key. Every wait also watches the end request's
-// self-pipe, so SIGTERM or SIGHUP wakes it at once.
+// self-pipe, so a request to end the run wakes it at once.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "host/control_codes.h"
 #include "host/keyboard.h"
@@ -16,8 +17,15 @@
 namespace hof {
 namespace {
 
-// How long the rest of an escape sequence may take to arrive after its first byte.
-constexpr int kSequenceGapMs = 30;
+using Clock = std::chrono::steady_clock;
+
+// The bytes of one key (an escape sequence) that arrive within this time of its first byte
+// belong to it; a slow remote link spreads them out.
+constexpr std::chrono::milliseconds kKeyWindow{100};
+// The terminal's input queue holds this many bytes at most; a full queue cannot grow.
+constexpr std::size_t kFullQueue = 4095;
+
+bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
 
 class PosixKeyboard final : public Keyboard {
  public:
@@ -35,6 +43,10 @@ class PosixKeyboard final : public Keyboard {
     wait(watch_terminal, static_cast<int>(limit.count()));
   }
 
+  void make_room() override {
+    if (waiting_bytes() >= kFullQueue) discard_waiting();
+  }
+
   void discard_waiting() override {
     if (terminal_ >= 0) tcflush(terminal_, TCIFLUSH);
   }
@@ -42,13 +54,17 @@ class PosixKeyboard final : public Keyboard {
   void read_key() override {
     if (terminal_ < 0 || hung_up_) return;
     unsigned char byte = 0;
-    if (!wait(true, -1) || !read_byte(byte)) return;
+    do {
+      if (!wait(true, -1) || hung_up_) return;
+    } while (!read_byte(byte));
     if (byte != kEsc) return;
-    // A cursor or function key: ESC, then "[" or "O", parameters, and a final byte.
-    if (!wait(true, kSequenceGapMs) || !read_byte(byte)) return;
-    if (byte != '[' && byte != 'O') return;  // Alt with a key: ESC and that key
-    while (wait(true, kSequenceGapMs) && read_byte(byte)) {
-      if (byte >= 0x40 && byte <= 0x7e) return;
+    // A cursor or function key: ESC, then "[" or "O", parameters, and a final byte; Alt with a
+    // key: ESC and that key.
+    const auto deadline = Clock::now() + kKeyWindow;
+    if (!next_byte_before(deadline, byte) || (byte != '[' && byte != 'O')) return;
+    const bool one_more = byte == 'O';  // SS3: a single final byte follows
+    while (next_byte_before(deadline, byte)) {
+      if (one_more || is_final_byte(byte)) return;
     }
   }
 
@@ -56,6 +72,7 @@ class PosixKeyboard final : public Keyboard {
   // Sleeps until the terminal is readable (when watched), the limit passes (-1: no limit) or an
   // end request arrives. True when the terminal is readable.
   bool wait(bool watch_terminal, int limit_ms) {
+    if (signals::end_requested()) return false;
     pollfd fds[2];
     nfds_t count = 0;
     int terminal_slot = -1;
@@ -63,8 +80,7 @@ class PosixKeyboard final : public Keyboard {
       terminal_slot = static_cast<int>(count);
       fds[count++] = {terminal_, POLLIN, 0};
     }
-    if (signals::wake_fd() >= 0) fds[count++] = {signals::wake_fd(), POLLIN, 0};
-    if (signals::end_requested()) return false;
+    if (signals::end_fd() >= 0) fds[count++] = {signals::end_fd(), POLLIN, 0};
     if (count == 0 && limit_ms < 0) return false;
     int ready;
     do {
@@ -78,6 +94,17 @@ class PosixKeyboard final : public Keyboard {
     return false;
   }
 
+  // The next byte of the queue, waited for until the deadline.
+  bool next_byte_before(Clock::time_point deadline, unsigned char& byte) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0 || !wait(true, static_cast<int>(left.count()))) return false;
+      if (read_byte(byte)) return true;
+      if (hung_up_) return false;
+    }
+  }
+
+  // One byte of the queue; false when there is none after all (the descriptor is non-blocking).
   bool read_byte(unsigned char& byte) {
     ssize_t got;
     do {

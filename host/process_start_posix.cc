@@ -1,36 +1,44 @@
-// Starting a program on a POSIX host: posix_spawn with the given environment and the default
-// handling of every signal the run takes over, then a wait for its end. With a sink, the
-// program's standard output and standard error are one pipe, read as the bytes arrive.
+// Starting a program on a POSIX host, as a shell starts a command: posix_spawn with the given
+// environment and the default handling of every signal that the run ignores, in a process group
+// of its own that is the terminal's foreground group while it runs (so that Ctrl-C and a read of
+// the terminal reach the command, not the run). With a sink, the program's standard output and
+// standard error are one pipe, read as the bytes arrive.
 //
-// An end request (SIGTERM, SIGHUP) that arrives while the program runs is passed on to it as
-// SIGTERM, so the wait cannot outlast the request; the caller then ends the run.
+// The command has ended when the program has ended: what is already in the pipe is passed on,
+// and a background process that it left holding the pipe is not waited for. A request to end
+// the run ends the program's whole process group: SIGTERM, then SIGKILL after a short grace.
+// A program stopped at the terminal (Ctrl-Z) stops the run with it, and both go on together.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
+#include "host/errno_posix.h"
 #include "host/process_start.h"
 #include "host/signals_posix.h"
+#include "host/terminal_posix.h"
 
 extern char** environ;
 
 namespace hof {
 namespace {
 
-// How often a wait without output to read looks whether the program has ended.
-constexpr int kReapIntervalMs = 20;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// Only a lack of memory is no_memory; a process limit (EAGAIN) is a failure like any other.
-StartFailure failure_of(int error) {
-  return error == ENOMEM ? StartFailure::no_memory : StartFailure::other;
-}
+// How long a program may take to end after SIGTERM before its process group gets SIGKILL.
+constexpr milliseconds kGrace{500};
+// How often the wait looks whether the program has stopped (or, without a pidfd, ended).
+constexpr int kLookIntervalMs = 100;
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -52,7 +60,11 @@ class SpawnSettings {
     sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
     posix_spawnattr_setsigmask(&attributes_, &no_mask);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes_, 0);  // a process group of its own
+    posix_spawnattr_setflags(
+        &attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    // The terminal's foreground from its first instruction on, when the run has the foreground.
+    if (hands_on_terminal_) posix_spawn_file_actions_addtcsetpgrp_np(&actions_, terminal::fd());
   }
   ~SpawnSettings() {
     posix_spawn_file_actions_destroy(&actions_);
@@ -68,52 +80,117 @@ class SpawnSettings {
 
   const posix_spawnattr_t* attributes() const { return &attributes_; }
   const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  // Whether the program gets the terminal's foreground, which the run then takes back.
+  bool hands_on_terminal() const { return hands_on_terminal_; }
 
  private:
+  const bool hands_on_terminal_ = terminal::fd() >= 0 && terminal::foreground_group() == getpgrp();
   posix_spawnattr_t attributes_;
   posix_spawn_file_actions_t actions_;
 };
 
+// A descriptor that polls readable once the process has ended; -1 where the system has none.
+int open_pidfd(pid_t pid) {
+#if defined(SYS_pidfd_open)
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  return -1;
+#endif
+}
+
 class RunningProgram {
  public:
-  explicit RunningProgram(pid_t pid) : pid_(pid) {}
+  explicit RunningProgram(pid_t pid) : pid_(pid), pidfd_(open_pidfd(pid)) {}
+  ~RunningProgram() {
+    if (pidfd_ >= 0) close(pidfd_);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
 
-  // Reads the output pipe (or, with none, only waits) until the program has ended.
+  // Passes the output on (with none, only waits) until the program has ended, or ends it on a
+  // request to end the run.
   void wait_for_end(int output, const OutputSink* sink) {
-    char buffer[PIPE_BUF];
-    while (output >= 0) {
-      pass_on_end_request();
-      pollfd fds[2] = {{output, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
-      const nfds_t count = fds[1].fd >= 0 && !passed_on_ ? 2 : 1;
-      if (poll(fds, count, -1) < 0 && errno != EINTR) break;
-      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t got = read(output, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      if (sink != nullptr && *sink)
-        (*sink)(std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
     for (;;) {
-      pass_on_end_request();
-      const pid_t done = waitpid(pid_, nullptr, output >= 0 ? 0 : WNOHANG);
-      if (done == pid_ || (done < 0 && errno != EINTR)) return;
-      if (done == 0) {
-        pollfd wake{signals::wake_fd(), POLLIN, 0};
-        const bool watch = wake.fd >= 0 && !passed_on_;
-        poll(watch ? &wake : nullptr, watch ? 1 : 0, kReapIntervalMs);
+      if (signals::end_requested()) {
+        end_group();
+        return;
+      }
+      keep_in_foreground();
+      pollfd fds[3] = {{output, POLLIN, 0}, {pidfd_, POLLIN, 0}, {signals::end_fd(), POLLIN, 0}};
+      poll(fds, 3, kLookIntervalMs);  // a negative descriptor is passed over
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+          pass_on(output, sink) == Pipe::closed) {
+        output = -1;
+      }
+      if (reaped(WNOHANG)) {
+        while (output >= 0 && pass_on(output, sink) == Pipe::more) {
+        }
+        return;
       }
     }
   }
 
  private:
-  void pass_on_end_request() {
-    if (passed_on_ || !signals::end_requested()) return;
-    kill(pid_, SIGTERM);
-    passed_on_ = true;
+  enum class Pipe {
+    more,    // bytes were passed on, or the read was interrupted: there may be more
+    empty,   // nothing in the pipe for now
+    closed,  // every writer has closed the pipe
+  };
+
+  // Passes on what one read of the pipe gives.
+  static Pipe pass_on(int output, const OutputSink* sink) {
+    char buffer[PIPE_BUF];
+    const ssize_t got = read(output, buffer, sizeof buffer);
+    if (got > 0) {
+      if (sink != nullptr && *sink)
+        (*sink)(std::string_view(buffer, static_cast<std::size_t>(got)));
+      return Pipe::more;
+    }
+    if (got == 0) return Pipe::closed;
+    if (errno == EINTR) return Pipe::more;
+    return errno == EAGAIN ? Pipe::empty : Pipe::closed;
   }
 
-  pid_t pid_;
-  bool passed_on_ = false;
+  // True once the program has ended (and is reaped). A program stopped at the terminal stops
+  // the run too; when both go on, the program has the terminal again.
+  bool reaped(int options) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, options | WUNTRACED);
+    if (done < 0) return errno != EINTR;  // no such child any more
+    if (done == 0) return false;
+    if (!WIFSTOPPED(status)) return true;
+    if (terminal::foreground_group() == pid_) {
+      terminal::set_foreground_group(getpgrp());
+      raise(SIGTSTP);  // goes on here when the run is continued
+    }
+    terminal::set_foreground_group(pid_);
+    kill(-pid_, SIGCONT);
+    return false;
+  }
+
+  // A run that was stopped and continued has the foreground again: the program gets it back.
+  void keep_in_foreground() {
+    if (terminal::foreground_group() == getpgrp()) terminal::set_foreground_group(pid_);
+  }
+
+  // SIGTERM to the program's whole process group, SIGKILL to what is left of it after the grace.
+  void end_group() {
+    kill(-pid_, SIGTERM);
+    kill(-pid_, SIGCONT);  // a stopped process acts on SIGTERM only when it goes on
+    const auto deadline = Clock::now() + kGrace;
+    bool program_ended = false;
+    while (Clock::now() < deadline) {
+      program_ended = program_ended || reaped(WNOHANG);
+      if (program_ended && kill(-pid_, 0) != 0) return;  // the group is empty
+      pollfd wake{pidfd_, POLLIN, 0};
+      poll(&wake, 1, 20);
+    }
+    kill(-pid_, SIGKILL);
+    if (!program_ended) reaped(0);
+  }
+
+  pid_t pid_;  // also the number of its process group
+  int pidfd_;  // readable once the program has ended; -1 where the system has none
 };
 
 class PosixProcessStarter final : public ProcessStarter {
@@ -145,22 +222,20 @@ class PosixProcessStarter final : public ProcessStarter {
     SpawnSettings settings;
     int output[2] = {-1, -1};
     if (sink != nullptr) {
-      if (pipe(output) != 0) return failure_of(errno);
-      fcntl(output[0], F_SETFD, FD_CLOEXEC);
-      fcntl(output[1], F_SETFD, FD_CLOEXEC);
+      if (pipe2(output, O_CLOEXEC) != 0) return start_failure_of_errno(errno);
+      fcntl(output[0], F_SETFL, fcntl(output[0], F_GETFL) | O_NONBLOCK);
       settings.send_output_to(output[1]);
     }
     pid_t pid = -1;
     const int error = posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(),
                                   argv.data(), envp.data());
     if (output[1] >= 0) close(output[1]);
-    if (error != 0) {
-      if (output[0] >= 0) close(output[0]);
-      return failure_of(error);
-    }
-    RunningProgram(pid).wait_for_end(output[0], sink);
+    if (error == 0) RunningProgram(pid).wait_for_end(output[0], sink);
     if (output[0] >= 0) close(output[0]);
-    return StartFailure::none;
+    // Also after a failed start: the program may have taken the foreground before its exec
+    // failed.
+    if (settings.hands_on_terminal()) terminal::set_foreground_group(getpgrp());
+    return start_failure_of_errno(error);
   }
 };
 

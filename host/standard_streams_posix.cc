@@ -2,9 +2,12 @@
 // that terminal is the controlling terminal of our session; a file, a pipe, /dev/null, another
 // terminal or a closed stream counts as redirected.
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/signals_posix.h"
@@ -41,9 +44,14 @@ class PosixStandardStreams final : public StandardStreams {
   bool output_is_console() override { return is_console(STDOUT_FILENO); }
   bool input_is_console() override { return is_console(STDIN_FILENO); }
 
+  // Waits before each piece until standard output takes it, so that a pipe whose reader has
+  // stopped reading cannot outlast a request to end the run; the pieces are small enough to fit
+  // a pipe that polls writable.
   void write_output(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (!signals::wait_until_ready(STDOUT_FILENO, POLLOUT)) return;
+      const ssize_t written =
+          write(STDOUT_FILENO, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(written));

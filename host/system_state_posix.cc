@@ -1,12 +1,5 @@
-// The system state on a POSIX terminal: the controlling terminal's settings, saved once and
-// always given back with TCSANOW so that typed-ahead keys survive, and the signals of the run.
-//
-// Our own process keeps ignoring SIGINT and SIGQUIT after give_back, as system(3) does while a
-// command runs: a Ctrl-C that stops the command must not end the run. The command itself gets
-// the default handling from the process starter.
-#include <termios.h>
-#include <unistd.h>
-
+// The system state on a POSIX host: the controlling terminal's settings and the signals of the
+// run, each kept in its own module; here they are taken over and given back together.
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,22 +13,12 @@ namespace {
 class PosixSystemState final : public SystemState {
  public:
   void take_over() override {
-    if (terminal_ >= 0) {
-      if (!saved_ && tcgetattr(terminal_, &original_) == 0) saved_ = true;
-      if (saved_) {
-        termios run = original_;
-        run.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-        run.c_cc[VMIN] = 1;
-        run.c_cc[VTIME] = 0;
-        tcsetattr(terminal_, TCSANOW, &run);
-      }
-    }
+    // The handlers first, so that a stop or a crash while the terminal changes gives it back.
     signals::take_over();
+    terminal::take_over();
   }
 
-  void give_back() override {
-    if (saved_) tcsetattr(terminal_, TCSANOW, &original_);
-  }
+  void give_back() override { terminal::give_back(); }
 
   bool end_requested() override { return signals::end_requested(); }
 
@@ -45,10 +28,11 @@ class PosixSystemState final : public SystemState {
     std::exit(status);
   }
 
- private:
-  int terminal_ = terminal::fd();
-  bool saved_ = false;
-  termios original_{};
+  [[noreturn]] void end_on_request() override {
+    give_back();
+    std::fflush(nullptr);
+    signals::end_by_request();
+  }
 };
 
 }  // namespace

@@ -6,11 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/cell_screen.h"
+#include "host/display.h"
 
 namespace hof {
+
+// The bytes that give any terminal back in its own state, whatever a frame (or half a frame)
+// left it in: default colours, the ASCII character set, the cursor in the terminal's own shape,
+// shown. A constant, so that a signal handler can write it.
+inline constexpr std::string_view kTerminalHandback = "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h";
 
 // The UTF-8 text of the code page 437 glyph for a code; a blank for 0.
 std::string glyph_utf8(std::uint8_t code);
@@ -30,6 +38,13 @@ class TerminalRenderer {
     row_ = 0;
   }
 
+  // The terminal window's size; the model is drawn at its top left. A change forgets what the
+  // terminal shows.
+  void set_window(DisplaySize window) {
+    window_ = window;
+    forget();
+  }
+
  private:
   void draw_cells(const CellScreen& screen, std::string& out);
   void move_to(int row, int column, std::string& out);
@@ -37,6 +52,7 @@ class TerminalRenderer {
   void put_glyph(std::uint8_t code, std::string& out);
 
   bool utf8_;
+  std::optional<DisplaySize> window_;  // the model's own size until set_window
   bool known_ = false;
   CellScreen shown_;  // what the terminal shows, valid when known_
   // The terminal's cursor and colour between cells of one frame; row 0 when unknown.

@@ -1,5 +1,6 @@
-// The console services' start-up, the normal end of the run, the put-back of the console
-// state, the mode setting, and the end of the run on a request from outside (SIGTERM, SIGHUP).
+// The console services' start-up, the normal end of the run, the end of the run on a request
+// from outside (SIGTERM, SIGHUP and the like), the put-back of the console state, and the mode
+// setting.
 //
 // The program's screen starts as a blank model with the cursor at row 1, column 1. A terminal
 // can tell its cursor position only through an answer in its input queue, where it would mix
@@ -16,12 +17,6 @@
 #include "services/line_file.h"
 
 namespace hof {
-namespace {
-
-// The exit status of a run ended by SIGTERM or SIGHUP: that of a process ended by SIGTERM.
-constexpr int kEndRequestedExitStatus = 128 + 15;
-
-}  // namespace
 
 ConsoleServices::ConsoleServices(ConsoleHost host, ChannelTable& channels)
     : host_(host), channels_(channels) {}
@@ -71,11 +66,15 @@ void ConsoleServices::exit_process(int status) {
   std::abort();  // not reached: the system state ends the process
 }
 
-void ConsoleServices::end_if_requested() {
-  if (!host_.system.end_requested()) return;
+void ConsoleServices::end_on_request() {
   channels_.close_all_despite_faults([](const RunError&) {});
   put_back();
-  exit_process(kEndRequestedExitStatus);
+  host_.system.end_on_request();
+  std::abort();  // not reached: the system state ends the process
+}
+
+void ConsoleServices::end_if_requested() {
+  if (host_.system.end_requested()) throw EndRequest{};
 }
 
 void ConsoleServices::present() {

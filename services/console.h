@@ -76,10 +76,12 @@ class ConsoleServices {
   ConsoleServices(ConsoleHost host, ChannelTable& channels);
 
   // console.cc: sets up the console state of the process, before the run's first step; ends
-  // the run normally; puts the console back as the end of the run does (terminal settings,
-  // cursor, handlers); ends the process.
+  // the run normally; ends it on an EndRequest (every file closed, faults passed over, the
+  // console put back, the process ended as the request's signal ends it); puts the console back
+  // as the end of the run does (terminal settings, cursor, handlers); ends the process.
   void start_up();
   [[noreturn]] void end_run();
+  [[noreturn]] void end_on_request();
   void put_back();
   [[noreturn]] void exit_process(int status);
 
@@ -106,7 +108,8 @@ class ConsoleServices {
   const PauseState& pause_state() const { return pause_; }
 
  private:
-  // console.cc; feed_driver interprets bytes of standard output onto the screen and shows them.
+  // console.cc; feed_driver interprets bytes of standard output onto the screen and shows them;
+  // end_if_requested throws EndRequest once a request to end the run has arrived.
   void set_mode(DisplaySize size);
   void present();
   void feed_driver(std::string_view bytes);

@@ -10,7 +10,6 @@
 #include "host/system_state.h"
 #include "services/argument_line.h"
 #include "services/console.h"
-#include "services/console_mode.h"
 
 namespace hof {
 namespace {
@@ -60,12 +59,9 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
   host_.display.invalidate();
   end_if_requested();
 
-  const DisplaySize size = usable_display_size(host_.display);
-  if (size != DisplaySize{console_.rows(), console_.columns()}) {
-    set_mode(size);
-  } else if (console_.cursor_row() == console_.rows()) {
-    line_end();
-  }
+  // The display's mode is its size at the start, which no command can change on this host (a
+  // resized window is redrawn by the display), so the mode needs no setting again.
+  if (console_.cursor_row() == console_.rows()) line_end();
   console_.screen.cursor_visible = false;
   present();
 

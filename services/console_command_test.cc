@@ -194,22 +194,19 @@ TEST_F(RunCommand, LastRowGetsOneLineEnd) {
   EXPECT_FALSE(shown.cursor_visible);
 }
 
-// A display whose size changed during the command gets the program's mode again: blank, the
-// cursor home, the window one row above the new last row.
-TEST_F(RunCommand, SizeChangeSetsTheModeAgain) {
+// The display's mode is its size at the start: a window resized during the command changes
+// neither the model's size nor what it shows.
+TEST_F(RunCommand, SizeChangeKeepsTheMode) {
   rig.processes.output_pieces = {"text"};
   rig.processes.while_running = [&] { rig.display.size_value = DisplaySize{40, 100}; };
   rig.console.run_command("type newhof.asc");
   const Console& console = rig.console.console();
-  EXPECT_EQ(console.rows(), 40);
-  EXPECT_EQ(console.columns(), 100);
-  EXPECT_EQ(console.window_bottom, 39);
+  EXPECT_EQ(console.rows(), 25);
+  EXPECT_EQ(console.columns(), 80);
+  EXPECT_EQ(console.window_bottom, 24);
   EXPECT_EQ(console.cursor_row(), 1);
-  EXPECT_EQ(console.cursor_column(), 1);
-  const CellScreen& shown = rig.display.last_screen;
-  ASSERT_EQ(shown.cells.size(), 4000u);
-  for (const Cell& cell : shown.cells) EXPECT_EQ(cell, (Cell{' ', 7}));
-  EXPECT_EQ(console.start_mode, (DisplaySize{25, 80}));
+  EXPECT_EQ(console.cursor_column(), 5);
+  EXPECT_EQ(row_text(rig.display.last_screen, 1, 1, 4), "text");
 }
 
 struct FailureCase {
@@ -242,17 +239,17 @@ TEST(RunCommandFailure, StartFailuresAreFaults) {
   }
 }
 
-// SIGTERM or SIGHUP while the interpreter runs ends the run once it is over.
-TEST_F(RunCommand, EndRequestEndsTheRunAfterTheCommand) {
-  rig.processes.while_running = [&] { rig.system.end_request = true; };
-  try {
-    rig.console.run_command("type newhof.asc");
-    FAIL() << "the command returned";
-  } catch (const ProcessEnded& ended) {
-    EXPECT_EQ(ended.status, 143);
+// A request to end the run while the interpreter runs ends the run once it is over, before a
+// start failure could be reported.
+TEST(RunCommandEndRequest, EndsTheRunAfterTheCommand) {
+  for (const StartFailure failure : {StartFailure::none, StartFailure::other}) {
+    FakeConsoleHost rig;
+    rig.processes.failure = failure;
+    rig.processes.while_running = [&] { rig.system.end_request = true; };
+    rig.console.start_up();
+    if (failure != StartFailure::none) rig.system.end_request = true;
+    EXPECT_THROW(rig.console.run_command("type newhof.asc"), EndRequest);
   }
-  EXPECT_FALSE(rig.system.taken_over());
-  EXPECT_TRUE(rig.display.last_screen.cursor_visible);
 }
 
 }  // namespace

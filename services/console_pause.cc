@@ -2,7 +2,8 @@
 //
 // A key-down event is the keyboard queue growing past the length it had when the pause began;
 // nothing is read, so the keys stay typed ahead. The waiting loop sleeps in the keyboard's wait
-// until the next tick and counts the ticks that passed against the limit.
+// until the next tick, counts the ticks that passed against the limit, and lets the display
+// bring the terminal up to date (after a resize, say) once a tick.
 #include <algorithm>
 
 #include "host/keyboard.h"
@@ -32,6 +33,8 @@ void ConsoleServices::pause_for_key(std::int32_t seconds) {
 
   Keyboard& keyboard = host_.keyboard;
   TickClock& clock = host_.clock;
+  // A queue too full to grow would hide every key: the pause must end on the next one.
+  keyboard.make_room();
   std::size_t queue_length = keyboard.waiting_bytes();
   std::uint64_t counted_to = clock.ticks();
   pause_.waiting = true;
@@ -62,6 +65,8 @@ void ConsoleServices::pause_for_key(std::int32_t seconds) {
     if (!pause_.waiting) return;
     keyboard.wait_for_input(clock.until_next_tick());
     end_if_requested();
+    // What a resize of the window, or a stop and a continue, asks of the display.
+    present();
   }
 }
 

@@ -118,30 +118,33 @@ TEST_F(PauseForKey, NoKeyboardEndsByLimit) {
   EXPECT_EQ(rig.clock.ticks(), 36u);
 }
 
-// SIGTERM or SIGHUP during a pause closes every file, faults ignored, puts the console back and
-// ends the run.
-TEST_F(PauseForKey, EndRequestEndsTheRun) {
-  rig.console.place_cursor(22, 1);
-  rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.write_line(2, "kept");
-  rig.channels.open_for_output(3, "NEWHOF.ANS");
-  rig.channels.write_line(3, "kept too");
+// A request to end the run during a pause ends the pause at once, with an EndRequest.
+TEST_F(PauseForKey, EndRequestEndsThePause) {
   rig.keyboard.at_tick(50, [&] { rig.system.end_request = true; });
-  try {
-    rig.console.pause_for_key(9999);
-    FAIL() << "the pause returned";
-  } catch (const ProcessEnded& ended) {
-    EXPECT_EQ(ended.status, 143);
-  }
+  EXPECT_THROW(rig.console.pause_for_key(9999), EndRequest);
   EXPECT_LE(rig.clock.ticks(), 51u);
-  // A close that fails does not stop the closing of the files that remain.
-  EXPECT_FALSE(rig.channels.is_open(2));
-  EXPECT_FALSE(rig.channels.is_open(3));
-  EXPECT_EQ(rig.files.contents("NEWHOF.ANS"), "kept too\r\n");
-  EXPECT_FALSE(rig.system.taken_over());
-  EXPECT_TRUE(rig.display.last_screen.cursor_visible);
-  EXPECT_EQ(rig.display.last_screen.cursor_row, 22);
+}
+
+// A queue too full to grow is emptied when a pause begins, so the next key ends it; a queue
+// with room keeps its keys.
+TEST(PauseFullQueue, MakesRoomOnlyWhenFull) {
+  struct Case {
+    std::size_t typed_before;
+    std::size_t left_after;  // bytes in the queue after the pause ended on one more key
+  };
+  const Case cases[] = {{4095, 1}, {4094, 4095}, {10, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed_before);
+    FakeConsoleHost rig;
+    rig.keyboard.set_capacity(4095);
+    rig.console.start_up();
+    rig.keyboard.type_at(0, c.typed_before);
+    rig.clock.advance(1);
+    rig.keyboard.type_at(100);
+    rig.console.pause_for_key(9999);
+    EXPECT_EQ(rig.clock.ticks(), 100u);
+    EXPECT_EQ(rig.keyboard.waiting_bytes(), c.left_after);
+  }
 }
 
 }  // namespace

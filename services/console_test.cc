@@ -100,6 +100,34 @@ TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
   EXPECT_FALSE(rig.console.pause_state().key_handler_in_place);
 }
 
+// Ending on a request closes every file, a failed close or one cut short by the request not
+// stopping the others, shows the cursor, and ends as the request's signal ends the process.
+TEST_F(ConsoleLifecycle, EndOnRequestClosesEveryFileDespiteFaults) {
+  rig.console.place_cursor(22, 1);
+  rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);
+  rig.files.refuse("FIFO.TXT", FakeFileSystem::Call::write, FileRefusal::interrupted);
+  rig.files.add_file("FIFO.TXT", "");
+  rig.channels.open_for_output(2, "newhof.asc");
+  rig.channels.write_line(2, "kept");
+  rig.channels.open_for_output(3, "fifo.txt");
+  rig.channels.write_line(3, "lost");
+  rig.channels.open_for_output(4, "NEWHOF.ANS");
+  rig.channels.write_line(4, "kept too");
+  try {
+    rig.console.end_on_request();
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.status, 143);
+  }
+  for (int channel : {2, 3, 4}) EXPECT_FALSE(rig.channels.is_open(channel)) << channel;
+  EXPECT_EQ(rig.files.contents("NEWHOF.ASC"), "kept\r\n");
+  EXPECT_EQ(rig.files.contents("NEWHOF.ANS"), "kept too\r\n");
+  EXPECT_EQ(rig.files.open_handle_count(), 0u);
+  EXPECT_EQ(rig.system.calls().back(), "end on request");
+  EXPECT_FALSE(rig.system.taken_over());
+  EXPECT_TRUE(rig.display.last_screen.cursor_visible);
+  EXPECT_EQ(rig.display.last_screen.cursor_row, 22);
+}
+
 // A close that fails at the end is a fault of the run, raised before anything is put back.
 TEST_F(ConsoleLifecycle, EndRunCloseFaultIsRaised) {
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);

@@ -56,68 +56,64 @@ constexpr int kEndOfData = -1;
 
 bool in_range(int channel) { return channel >= 1 && channel <= kMaxChannel; }
 
-// A refusal while reading, writing, cutting or closing a file that is open.
-int transfer_fault(FileRefusal refusal) {
+// The fault that fits a refusal of the system; the operations below differ from it only where
+// a refusal means something else for them. A refusal without a fault of its own is an access
+// error, never a fault that would send the operator looking for the wrong cause.
+int fault_of(FileRefusal refusal) {
   switch (refusal) {
-    case FileRefusal::locked:
-      return kPermissionDenied;
-    case FileRefusal::device_error:
-      return kDeviceIoError;
-    case FileRefusal::no_room:
-      return kDiskFull;
-    default:
-      return kPathFileAccessError;
-  }
-}
-
-int input_open_fault(FileRefusal refusal) {
-  switch (refusal) {
+    case FileRefusal::not_found:
+      return kFileNotFound;
     case FileRefusal::path_not_found:
       return kPathNotFound;
     case FileRefusal::no_free_handle:
       return kTooManyFiles;
     case FileRefusal::locked:
+    case FileRefusal::write_protected:
       return kPermissionDenied;
-    case FileRefusal::access_denied:
-      return kPathFileAccessError;
+    case FileRefusal::no_room:
+      return kDiskFull;
     case FileRefusal::device_error:
       return kDeviceIoError;
-    default:
-      return kFileNotFound;
+    case FileRefusal::no_device:
+      return kDeviceUnavailable;
+    case FileRefusal::no_memory:
+      return kOutOfMemory;
+    default:  // access denied, and anything else
+      return kPathFileAccessError;
   }
 }
 
-int output_open_fault(FileRefusal refusal) {
+// Reading, writing, cutting or closing a file that is open: it has been found and has its
+// handle, so whatever the system says of names or handles is an access error.
+int transfer_fault(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::not_found:
-      return kFileNotFound;
     case FileRefusal::path_not_found:
-      return kPathNotFound;
-    case FileRefusal::locked:
-      return kPermissionDenied;
-    case FileRefusal::access_denied:
+    case FileRefusal::no_free_handle:
       return kPathFileAccessError;
-    case FileRefusal::device_error:
-      return kDeviceIoError;
     default:
-      return kTooManyFiles;
+      return fault_of(refusal);
   }
 }
 
+// Making a new file: a missing file means that its folder is gone, and no room means that the
+// folder can take no further entry.
 int creation_fault(FileRefusal refusal) {
   switch (refusal) {
     case FileRefusal::not_found:
-    case FileRefusal::path_not_found:
       return kPathNotFound;
-    case FileRefusal::locked:
-      return kPermissionDenied;
-    case FileRefusal::access_denied:
-      return kPathFileAccessError;
-    case FileRefusal::device_error:
-      return kDeviceIoError;
-    default:  // no free handle, no room in the directory, or a reason that cannot be told
+    case FileRefusal::no_room:
       return kTooManyFiles;
+    default:
+      return fault_of(refusal);
   }
+}
+
+// A refusal of an open file's read, write or cut: an end request that cut a wait short ends the
+// run, any other refusal is its fault.
+[[noreturn]] void raise_transfer_refusal(FileRefusal refusal, const CallSite& site) {
+  if (refusal == FileRefusal::interrupted) throw EndRequest{};
+  raise_fault(transfer_fault(refusal), site);
 }
 
 // Bytes that a line takes as they are, with no rule of their own.
@@ -134,7 +130,7 @@ int fetch(LineFile& file, const CallSite& site) {
   if (!file.data_remains) return kEndOfData;
   if (file.position == file.fill) {
     const Transfer read = file.files.read(file.handle, file.buffer);
-    if (read.refusal != FileRefusal::none) raise_fault(transfer_fault(read.refusal), site);
+    if (read.refusal != FileRefusal::none) raise_transfer_refusal(read.refusal, site);
     if (read.count == 0) {
       file.data_remains = false;
       return kEndOfData;
@@ -201,10 +197,15 @@ std::string collect_line(LineFile& file, int byte, const CallSite& site) {
 }
 
 // A write that stored fewer bytes than asked is a full disk: the file is closed and released at
-// once, with the bytes still waiting, and the channel is free.
+// once, with the bytes still waiting, and the channel is free. So is a file whose write an end
+// request cut short, so that nothing waits on it again.
 void check_stored(std::unique_ptr<LineFile>& slot, const Transfer& written, std::size_t asked,
                   const CallSite& site) {
   if (written.refusal == FileRefusal::none && written.count == asked) return;
+  if (written.refusal == FileRefusal::interrupted) {
+    slot.reset();
+    throw EndRequest{};
+  }
   if (written.refusal == FileRefusal::none || written.refusal == FileRefusal::no_room) {
     slot.reset();
     raise_fault(kDiskFull, site);
@@ -218,7 +219,7 @@ void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
   if (file.empty_pending) {
     file.empty_pending = false;
     const FileRefusal cut = file.files.cut_to_empty(file.handle);
-    if (cut != FileRefusal::none) raise_fault(transfer_fault(cut), site);
+    if (cut != FileRefusal::none) raise_transfer_refusal(cut, site);
   }
   if (file.fill == 0) return;
   const std::size_t asked = file.fill;
@@ -258,7 +259,7 @@ struct HandleGuard {
 
 FileHandle open_input_handle(FileSystem& files, const std::string& path, const CallSite& site) {
   const OpenedFile opened = files.open_for_reading(path);
-  if (opened.refusal != FileRefusal::none) raise_fault(input_open_fault(opened.refusal), site);
+  if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), site);
   return opened.handle;
 }
 
@@ -273,7 +274,7 @@ FileHandle open_output_handle(FileSystem& files, const std::string& path, const 
     }
     opened = files.open_for_writing(path);
   }
-  if (opened.refusal != FileRefusal::none) raise_fault(output_open_fault(opened.refusal), site);
+  if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), site);
   return opened.handle;
 }
 
@@ -371,6 +372,8 @@ void ChannelTable::close_all_despite_faults(const std::function<void(const RunEr
       close_channel(channel, site);
     } catch (const RunError& fault) {
       on_fault(fault);
+    } catch (const EndRequest&) {
+      // The file waited on a reader while the run is being ended: it is freed like the others.
     }
   }
 }

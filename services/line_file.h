@@ -50,7 +50,8 @@ class ChannelTable {
   void close_all(const CallSite& site = CallSite::current());
 
   // Closes every open channel, going on past each close that fails (its channel is freed all
-  // the same): each such fault goes to on_fault, in turn.
+  // the same): each such fault goes to on_fault, in turn. A close that an end request cuts short
+  // is passed over likewise.
   void close_all_despite_faults(const std::function<void(const RunError&)>& on_fault,
                                 const CallSite& site = CallSite::current());
 

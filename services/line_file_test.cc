@@ -353,63 +353,88 @@ TEST(LineFileTest, FailedClosesFreeTheirChannels) {
   EXPECT_EQ(files.contents("NEWHOF.ASC"), "twenty byt");
 }
 
-struct RefusalCase {
-  Call call;
+// What each refusal of the system becomes, at each kind of operation.
+struct RefusalRow {
   FileRefusal refusal;
-  bool output;
-  bool existing;  // the file is there before the open
-  int fault;
+  int input_open;   // opening an existing file for reading
+  int output_open;  // opening an existing file for writing
+  int creation;     // making a missing file for writing
+  int transfer;     // reading, writing, cutting or closing an open file
 };
 
-// Each refusal of the system becomes its fault.
+// Runs one file operation on FILE.TXT with the call refused so, and gives the fault it raises.
+int fault_of_refused(Call call, FileRefusal refusal) {
+  FakeFileSystem files;
+  if (call != Call::create) files.add_file("FILE.TXT", "line\r\n");
+  files.refuse("FILE.TXT", call, refusal);
+  ChannelTable channels(files);
+  const bool output = call == Call::open_for_writing || call == Call::create ||
+                      call == Call::write || call == Call::cut;
+  const int fault = fault_of([&] {
+    if (output) {
+      channels.open_for_output(4, "file.txt");
+      channels.write_line(4, "text");
+    } else {
+      channels.open_for_input(4, "file.txt");
+      channels.read_line(4);
+    }
+    channels.close_channel(4);
+  });
+  channels.close_all_despite_faults([](const RunError&) {});
+  EXPECT_EQ(files.open_handle_count(), 0u);
+  return fault;
+}
+
+// Each refusal of the system becomes the fault that fits it; one without a fault of its own is
+// an access error, never "Too many files" or "File not found".
 TEST(LineFileTest, RefusalsBecomeFaults) {
-  const RefusalCase cases[] = {
-      {Call::open_for_reading, FileRefusal::not_found, false, true, kFileNotFound},
-      {Call::open_for_reading, FileRefusal::path_not_found, false, true, kPathNotFound},
-      {Call::open_for_reading, FileRefusal::no_free_handle, false, true, kTooManyFiles},
-      {Call::open_for_reading, FileRefusal::locked, false, true, kPermissionDenied},
-      {Call::open_for_reading, FileRefusal::access_denied, false, true, kPathFileAccessError},
-      {Call::open_for_reading, FileRefusal::device_error, false, true, kDeviceIoError},
-      {Call::open_for_reading, FileRefusal::other, false, true, kFileNotFound},
-      {Call::open_for_writing, FileRefusal::access_denied, true, true, kPathFileAccessError},
-      {Call::open_for_writing, FileRefusal::locked, true, true, kPermissionDenied},
-      {Call::open_for_writing, FileRefusal::no_free_handle, true, true, kTooManyFiles},
-      {Call::open_for_writing, FileRefusal::path_not_found, true, true, kPathNotFound},
-      {Call::open_for_writing, FileRefusal::device_error, true, true, kDeviceIoError},
-      {Call::open_for_writing, FileRefusal::other, true, true, kTooManyFiles},
-      {Call::open_for_writing, FileRefusal::not_found, true, false, kFileNotFound},  // 2nd open
-      {Call::create, FileRefusal::access_denied, true, false, kPathFileAccessError},
-      {Call::create, FileRefusal::no_room, true, false, kTooManyFiles},
-      {Call::create, FileRefusal::no_free_handle, true, false, kTooManyFiles},
-      {Call::create, FileRefusal::locked, true, false, kPermissionDenied},
-      {Call::create, FileRefusal::other, true, false, kTooManyFiles},
-      {Call::read, FileRefusal::locked, false, true, kPermissionDenied},
-      {Call::read, FileRefusal::device_error, false, true, kDeviceIoError},
-      {Call::read, FileRefusal::other, false, true, kPathFileAccessError},
-      {Call::cut, FileRefusal::access_denied, true, true, kPathFileAccessError},
-      {Call::write, FileRefusal::locked, true, true, kPermissionDenied},
-      {Call::write, FileRefusal::other, true, true, kPathFileAccessError},
-      {Call::close, FileRefusal::device_error, false, true, kDeviceIoError},
-      {Call::close, FileRefusal::no_room, true, true, kDiskFull},
+  const RefusalRow rows[] = {
+      {FileRefusal::not_found, 53, 53, 76, 75},      {FileRefusal::path_not_found, 76, 76, 76, 75},
+      {FileRefusal::no_free_handle, 67, 67, 67, 75}, {FileRefusal::access_denied, 75, 75, 75, 75},
+      {FileRefusal::locked, 70, 70, 70, 70},         {FileRefusal::write_protected, 70, 70, 70, 70},
+      {FileRefusal::no_room, 61, 61, 67, 61},        {FileRefusal::device_error, 57, 57, 57, 57},
+      {FileRefusal::no_device, 68, 68, 68, 68},      {FileRefusal::no_memory, 7, 7, 7, 7},
+      {FileRefusal::other, 75, 75, 75, 75},
   };
-  for (const auto& row : cases) {
+  for (const RefusalRow& row : rows) {
+    SCOPED_TRACE("refusal " + std::to_string(static_cast<int>(row.refusal)));
+    EXPECT_EQ(fault_of_refused(Call::open_for_reading, row.refusal), row.input_open);
+    EXPECT_EQ(fault_of_refused(Call::create, row.refusal), row.creation);
+    for (const Call transfer : {Call::read, Call::write, Call::cut, Call::close}) {
+      EXPECT_EQ(fault_of_refused(transfer, row.refusal), row.transfer)
+          << "call " << static_cast<int>(transfer);
+    }
+    // A missing file is made and opened again; so the second opening meets the refusal.
+    EXPECT_EQ(fault_of_refused(Call::open_for_writing, row.refusal), row.output_open);
+  }
+}
+
+// An end request that cuts a read or a write short ends the run without a fault; a file whose
+// write was cut short is freed at once, so that nothing waits on it again.
+TEST(LineFileTest, InterruptedTransferIsAnEndRequest) {
+  for (const Call call : {Call::read, Call::write}) {
+    SCOPED_TRACE("call " + std::to_string(static_cast<int>(call)));
     FakeFileSystem files;
-    if (row.existing) files.add_file("FILE.TXT", "line\r\n");
-    files.refuse("FILE.TXT", row.call, row.refusal);
+    files.add_file("FILE.TXT", "line\r\n");
+    files.refuse("FILE.TXT", call, FileRefusal::interrupted);
     ChannelTable channels(files);
-    const int fault = fault_of([&] {
-      if (row.output) {
-        channels.open_for_output(4, "file.txt");
-        channels.write_line(4, "text");
-      } else {
-        channels.open_for_input(4, "file.txt");
-        channels.read_line(4);
-      }
-      channels.close_channel(4);
-    });
-    EXPECT_EQ(fault, row.fault) << "call " << int(row.call) << " refusal " << int(row.refusal);
-    channels.close_all();
-    EXPECT_EQ(files.open_handle_count(), 0u);
+    const bool output = call != Call::read;
+    EXPECT_THROW(
+        {
+          if (output) {
+            channels.open_for_output(4, "file.txt");
+            channels.write_line(4, "text");
+          } else {
+            channels.open_for_input(4, "file.txt");
+            channels.read_line(4);
+          }
+          channels.close_channel(4);
+        },
+        EndRequest);
+    if (output) {
+      EXPECT_FALSE(channels.is_open(4));
+      EXPECT_EQ(files.open_handle_count(), 0u);
+    }
   }
 }
 

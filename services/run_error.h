@@ -118,4 +118,9 @@ class RunError : public std::exception {
 // Ends the run with an ordinary fault at the given call site. Does not return.
 [[noreturn]] void raise_fault(int number, const CallSite& site);
 
+// A request from outside to end the run (SIGTERM, SIGHUP and the like): no fault, so no report.
+// Thrown where a wait or a file operation notices the request, and caught only by the entry
+// point, which closes the files, gives the terminal back and ends the process quietly.
+struct EndRequest {};
+
 }  // namespace hof

@@ -1,7 +1,11 @@
 #include "tests/e2e/hof_run.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <sstream>
 #include <vector>
 
 #include "tests/e2e/terminal_bytes.h"
@@ -31,6 +35,56 @@ std::optional<GoldenCase> golden_in(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+const std::string kSmallBulletin =
+    "Hall of Fame\r\n============\r\n12/01  Alpha .........  500\r\n";
+const std::string kSmallEntryRow =
+    std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500";
+const std::string kSmallPlain = "Hall of Fame\r\n============\r\n \r\n" + kSmallEntryRow + "\r\n";
+const std::string kSmallColour =
+    "\x1b[2J\r\n\x1b[1;34mHall of Fame\r\n\x1b[1;31m============\r\n \r\n" + std::string(17, ' ') +
+    "\x1b[1;33m12/01 \x1b[1;36m Alpha" + std::string(24, '.') + "\x1b[1;37m  " +
+    std::string(5, ' ') + "500\r\n";
+
+bool is_crash(int status) {
+  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE}) {
+    if (status == 128 + signal_number) return true;
+  }
+  return false;
+}
+
+std::string process_state(pid_t pid) {
+  const auto stat = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+  if (!stat) return "";
+  const auto end_of_name = stat->rfind(')');
+  return end_of_name == std::string::npos ? "" : stat->substr(end_of_name + 2, 1);
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  const auto path = std::filesystem::path("/proc") / std::to_string(pid) / "task" /
+                    std::to_string(pid) / "children";
+  std::istringstream listed(read_file(path).value_or(""));
+  for (pid_t child; listed >> child;) children.push_back(child);
+  return children;
+}
+
+bool process_alive(pid_t pid) {
+  const std::string state = process_state(pid);
+  return !state.empty() && state != "Z" && state != "X";
+}
+
+void write_script(const std::string& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body);
+  chmod(path.c_str(), 0755);
+}
+
+std::string slow_interpreter(const TempDir& where, double seconds) {
+  const std::string path = where.file("slowcmd");
+  write_script(
+      path, std::string("\"") + HOFCMD_PATH + "\" \"$@\"\nsleep " + std::to_string(seconds) + "\n");
+  return path;
+}
 
 std::optional<GoldenCase> find_golden_case() {
   if (auto example = golden_in(HOF_EXAMPLES)) return example;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/temp_dir.h"
@@ -19,6 +21,28 @@ inline constexpr std::string_view kFirstPrompt = "Press ENTER to continue";
 inline constexpr std::string_view kSecondPrompt = "Press ENTER to Continue....";
 inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 inline constexpr int kFaultStatus = 255;
+
+// A small bulletin of one entry, and the two files that a run on it writes.
+extern const std::string kSmallBulletin;
+extern const std::string kSmallPlain;
+extern const std::string kSmallColour;
+// The plain file's entry line as the screen shows it.
+extern const std::string kSmallEntryRow;
+
+// Whether an exit status (as a shell reports it) is that of a crash: a signal that dumps core.
+bool is_crash(int status);
+
+// The state letter of a process ("S" sleeping, "T" stopped, "Z" zombie...), "" when it is gone.
+std::string process_state(pid_t pid);
+// The children of a process.
+std::vector<pid_t> children_of(pid_t pid);
+// Whether the process exists (a zombie counts as gone).
+bool process_alive(pid_t pid);
+// Writes an executable shell script.
+void write_script(const std::string& path, const std::string& body);
+// A stand-in interpreter that runs the real one and then waits, so that the screen that the
+// command leaves can be read before the run goes on.
+std::string slow_interpreter(const TempDir& where, double seconds = 1.0);
 
 // A bulletin with the two new files that a run on it must write, byte for byte.
 struct GoldenCase {

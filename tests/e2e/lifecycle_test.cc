@@ -1,7 +1,7 @@
 // The run's life from outside: ended by SIGTERM or SIGHUP in either pause, interrupted by
 // Ctrl-C and SIGINT in vain, started with standard input or output closed or with no terminal
-// at all, and a terminal resized while it runs. Each ends as the rules say, without a crash,
-// with the terminal settings as they were and no file left open or half written.
+// at all. Each ends as the rules say, without a crash, with the terminal settings as they were
+// and no file left open or half written.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -18,16 +18,6 @@
 
 namespace hof::e2e {
 namespace {
-
-const std::string kCsi = "\x1b[";
-const std::string kCrLf = "\r\n";
-
-bool is_crash(int status) {
-  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE}) {
-    if (status == 128 + signal_number) return true;
-  }
-  return false;
-}
 
 // The files in the folder that the process holds open.
 std::vector<std::string> open_files_in(pid_t pid, const std::filesystem::path& folder) {
@@ -124,36 +114,7 @@ class DetachedRun {
   std::optional<int> status_;
 };
 
-// A stand-in interpreter that runs the real one and then waits a little, so that the screen
-// that the command leaves can be read before the run goes on.
-std::string slow_interpreter(const TempDir& where) {
-  const std::string path = where.file("slowcmd");
-  write_file(path, std::string("#!/bin/sh\n\"") + HOFCMD_PATH + "\" \"$@\"\nsleep 1\n");
-  chmod(path.c_str(), 0755);
-  return path;
-}
-
-// Gives the terminal a new size, as a terminal window that the operator resized.
-void resize_terminal(PtySession& screen, int rows, int columns) {
-  const std::string slave = "/proc/" + std::to_string(screen.pid()) + "/fd/0";
-  const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << "cannot open the terminal of the run";
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  EXPECT_EQ(ioctl(fd, TIOCSWINSZ, &size), 0);
-  close(fd);
-  screen.send_signal(SIGWINCH);
-}
-
-const std::string kTitles = "Hall of Fame" + kCrLf + "============" + kCrLf;
-const std::string kEntry = "12/01  Alpha .........  500" + kCrLf;
-const std::string kPlain = "Hall of Fame\r\n============\r\n \r\n" + std::string(17, ' ') +
-                           "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500\r\n";
-const std::string kColour = kCsi + "2J\r\n" + kCsi + "1;34mHall of Fame\r\n" + kCsi +
-                            "1;31m============\r\n \r\n" + std::string(17, ' ') + kCsi +
-                            "1;33m12/01 " + kCsi + "1;36m Alpha" + std::string(24, '.') + kCsi +
-                            "1;37m  " + std::string(5, ' ') + "500\r\n";
+const std::string kCrLf = "\r\n";
 
 class LifecycleTest : public HofRunTest {
  protected:
@@ -172,7 +133,7 @@ TEST_F(LifecycleTest, EndSignalInEitherPause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.signal_number == SIGTERM ? "SIGTERM" : "SIGHUP") + " in pause " +
                  std::to_string(c.pause));
-    put_bulletin(kTitles + kEntry);
+    put_bulletin(kSmallBulletin);
     write_file(in_folder("NEWHOF.ASC"), "old plain\r\n");
     write_file(in_folder("NEWHOF.ANS"), "old colour\r\n");
     auto& screen = start();
@@ -188,9 +149,10 @@ TEST_F(LifecycleTest, EndSignalInEitherPause) {
     EXPECT_NE(status, 0);
     EXPECT_NE(status, kNoExit);
     EXPECT_FALSE(is_crash(status)) << "status " << status;
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), c.pause == 1 ? "old plain\r\n" : kPlain));
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), c.pause == 1 ? "old colour\r\n" : kColour));
-    EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), kTitles + kEntry));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), c.pause == 1 ? "old plain\r\n" : kSmallPlain));
+    EXPECT_TRUE(
+        file_holds(in_folder("NEWHOF.ANS"), c.pause == 1 ? "old colour\r\n" : kSmallColour));
+    EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), kSmallBulletin));
     expect_terminal_left_clean();
   }
 }
@@ -198,7 +160,7 @@ TEST_F(LifecycleTest, EndSignalInEitherPause) {
 // SIGINT and SIGQUIT sent during a pause neither end it nor the run; Ctrl-C and Ctrl-\ typed
 // at the pauses are keys that end them, and stay typed ahead.
 TEST_F(LifecycleTest, InterruptsAreOnlyKeys) {
-  put_bulletin(kTitles + kEntry);
+  put_bulletin(kSmallBulletin);
   auto& screen = start();
   ASSERT_TRUE(information_screen_shown());
   screen.send_signal(SIGINT);
@@ -213,8 +175,8 @@ TEST_F(LifecycleTest, InterruptsAreOnlyKeys) {
   EXPECT_FALSE(screen.has_exited());
   press_at_pause("\x1c");
   EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kPlain));
-  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kColour));
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
   EXPECT_EQ(visible(screen.take_typed_ahead()), "\\x03\\x1C");
   expect_terminal_left_clean();
 }
@@ -233,7 +195,7 @@ TEST_F(LifecycleTest, ClosedStandardStreams) {
     SCOPED_TRACE(c.closing);
     std::filesystem::remove(in_folder("NEWHOF.ASC"));
     std::filesystem::remove(in_folder("NEWHOF.ANS"));
-    put_bulletin(kTitles + kEntry);
+    put_bulletin(kSmallBulletin);
     PtyOptions options = run_options();
     options.argv = {"/bin/sh", "-c", c.closing + " " + HOFREPAIR_PATH};
     auto& screen = start(options);
@@ -259,9 +221,9 @@ TEST_F(LifecycleTest, ClosedStandardStreams) {
         EXPECT_EQ(screen.screen_row(row), "") << "row " << row;
       }
     }
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kPlain));
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kColour));
-    EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), kTitles + kEntry));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+    EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), kSmallBulletin));
     EXPECT_EQ(folder_listing(), "NEWHOF.ANS NEWHOF.ASC ZUZAVU.VUZ");
     expect_terminal_left_clean();
     EXPECT_EQ(visible(screen.take_typed_ahead()), "xy");
@@ -274,7 +236,7 @@ TEST_F(LifecycleTest, ClosedStandardStreams) {
 TEST_F(LifecycleTest, NoControllingTerminal) {
   for (const bool streams_closed : {false, true}) {
     SCOPED_TRACE(streams_closed ? "standard input and output closed" : "output into a file");
-    put_bulletin(kTitles + kEntry);
+    put_bulletin(kSmallBulletin);
     DetachedRun run(folder_.path().string(), output_file(), streams_closed);
     const std::string prompt_line = std::string(kFirstPrompt) + kCrLf;
     if (streams_closed) {
@@ -307,63 +269,6 @@ TEST_F(LifecycleTest, NoControllingTerminal) {
     EXPECT_EQ(visible(written), "");
     EXPECT_EQ(folder_listing(), "ZUZAVU.VUZ");
   }
-}
-
-// A terminal made smaller during the first pause: the plain file still shows as the command
-// leaves it; after the command the program takes the new size, which blanks the screen, puts
-// the second prompt on row 23 and lays the colour file out in the new width.
-TEST_F(LifecycleTest, TerminalResizedDuringTheFirstPause) {
-  constexpr int kNewRows = 24;
-  constexpr int kNewColumns = 72;
-  const std::string title(75, '*');
-  put_bulletin(title + kCrLf + "====" + kCrLf + kEntry);
-  PtyOptions options = run_options();
-  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_));
-  auto& screen = start(options);
-  ASSERT_TRUE(information_screen_shown());
-  screen.pump_for(milliseconds(200));
-  resize_terminal(screen, kNewRows, kNewColumns);
-  press_at_pause("x");
-
-  // While the command runs, its output stands as the display had it before.
-  const std::string entry_row =
-      std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500";
-  EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == entry_row; }))
-      << screen.screen_dump();
-  EXPECT_EQ(screen.screen_row(1), title);
-  EXPECT_EQ(screen.screen_row(2), "====");
-
-  wait_for_second_prompt();
-  EXPECT_TRUE(screen.wait_until(
-      [&] {
-        return screen.cursor() == CursorPosition{23, 28};
-      },
-      milliseconds(1000)))
-      << screen.screen_dump();
-  for (int row = 1; row <= screen.rows(); ++row) {
-    if (row != 23) {
-      EXPECT_EQ(screen.screen_row(row), "") << "row " << row << screen.screen_dump();
-    }
-  }
-  EXPECT_EQ(screen.screen_row(23), kSecondPrompt);
-
-  press_at_pause("y");
-  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  // The colour file in the new width: the title wraps at column 72.
-  const std::string colour_rows[] = {
-      "",
-      title.substr(0, kNewColumns),
-      title.substr(kNewColumns),
-      "====",
-      "",
-      std::string(17, ' ') + "12/01  Alpha" + std::string(24, '.') + std::string(7, ' ') + "500"};
-  for (int row = 1; row <= 6; ++row) {
-    EXPECT_EQ(screen.screen_row(row), colour_rows[row - 1])
-        << "row " << row << screen.screen_dump();
-  }
-  for (int row = 7; row <= screen.rows(); ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
-  EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), title + kCrLf + "====" + kCrLf + kEntry));
-  expect_terminal_left_clean();
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns
     if (stdout_fd >= 0) dup2(stdout_fd, 1);
     if (stdin_fd >= 0) dup2(stdin_fd, 0);
     if (directory != nullptr && chdir(directory) != 0) _exit(126);
+    // A crash that a test provokes leaves no core file in the test's folder.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (options.file_size_limit) {
       rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
                    static_cast<rlim_t>(*options.file_size_limit)};
@@ -169,6 +172,20 @@ void PtySession::send_keys(std::string_view bytes) {
 
 void PtySession::send_signal(int signal_number) {
   if (!exit_status_) kill(pid_, signal_number);
+}
+
+void PtySession::resize(int rows, int columns) {
+  // What the program sent before the resize belongs to the old size.
+  read_available(milliseconds(0));
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) {
+    ADD_FAILURE() << "resizing the terminal failed: " << std::strerror(errno);
+  }
 }
 
 bool PtySession::read_available(milliseconds wait) {

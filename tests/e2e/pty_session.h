@@ -73,6 +73,9 @@ class PtySession {
   void send_keys(std::string_view bytes);
   // Sends a signal to the child alone (not to its process group).
   void send_signal(int signal_number);
+  // Gives the terminal window a new size, as an operator who resizes the window: the kernel
+  // tells the terminal's foreground process group (SIGWINCH), and the screen takes the size.
+  void resize(int rows, int columns);
 
   // Reads what the program sends for `duration`, or until it has ended.
   void pump_for(milliseconds duration);
