@@ -83,6 +83,11 @@ std::vector<std::string> foreign_sequences(std::string_view bytes) {
         at += 2;
         continue;
       }
+      // The ASCII set and the line-drawing set as G0 (ESC ( B, ESC ( 0).
+      if (kind == '(' && at + 2 < bytes.size() && (bytes[at + 2] == 'B' || bytes[at + 2] == '0')) {
+        at += 3;
+        continue;
+      }
       if (kind != '[') {
         // OSC, DCS and the like: show up to their end or a screenful of bytes.
         std::size_t end = at + 2;

@@ -14,7 +14,8 @@ std::string visible(std::string_view bytes);
 // The escape and control sequences in a terminal byte stream that a renderer of a cell model has
 // no business sending. Allowed are only: cursor placement and movement (CSI H f A B C D E F G d),
 // erasing (CSI J K X), SGR (CSI m), cursor visibility and auto-wrap (CSI ? 25 h/l, CSI ? 7 h/l),
-// cursor shape (CSI n SP q), saving and restoring the cursor (ESC 7, ESC 8), the controls BEL,
+// cursor shape (CSI n SP q), saving and restoring the cursor (ESC 7, ESC 8), the choice of the
+// ASCII or the line-drawing set (ESC ( B, ESC ( 0), the controls BEL,
 // BS, TAB, LF and CR, and well-formed UTF-8 without C1 controls. So an OSC (titles, clipboard),
 // a DCS, a device query ("ESC [ 6 n", "ESC [ c"), another private mode (an alternate screen), a
 // reset, a C1 control, a stray byte or an escape cut off at the end is found. Each finding is

@@ -1,0 +1,154 @@
+// Requests to end the run where the run waits longest: while the bulletin is read from a FIFO
+// whose writer stays silent or from an endless device, while a command runs whose interpreter
+// (or a child of it) ignores SIGTERM, and at the key prompt; and a crash signal. Each run ends
+// within the wait bound, with the terminal's settings as they were and the cursor shown.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tests/e2e/hof_run.h"
+#include "tests/e2e/terminal_bytes.h"
+
+namespace hof::e2e {
+namespace {
+
+constexpr int kEndedByTerm = 128 + SIGTERM;
+
+class EndRequestTest : public HofRunTest {
+ protected:
+  // Starts a run, waits for the information screen and ends the first pause.
+  PtySession& start_past_the_first_pause(const PtyOptions& options) {
+    auto& screen = start(options);
+    EXPECT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    return screen;
+  }
+
+  // Waits until the file exists and the run has gone on for a moment past that point.
+  void wait_for_file(const std::string& name) {
+    EXPECT_TRUE(session().wait_until([&] { return file_exists(in_folder(name)); }))
+        << name << " was never made\n"
+        << session().screen_dump();
+    session().pump_for(milliseconds(300));
+  }
+};
+
+// A bulletin that never ends, or whose writer falls silent, holds the read phase; SIGTERM ends
+// it there, with the files written out as far as they got.
+TEST_F(EndRequestTest, WhileTheBulletinIsRead) {
+  struct Case {
+    std::string story;
+    bool fifo;  // else a link to /dev/zero, NUL bytes for ever
+    std::string plain;
+    std::string colour;
+  };
+  const Case cases[] = {
+      {"a FIFO whose writer stays silent after the first title", true, "Hall of Fame\r\n",
+       "\x1b[2J\r\n\x1b[1;34mHall of Fame\r\n"},
+      {"an endless device of NUL bytes", false, "", "\x1b[2J\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    for (const char* name : {"ZUZAVU.VUZ", "NEWHOF.ASC", "NEWHOF.ANS"}) {
+      std::filesystem::remove(in_folder(name));
+    }
+    int writer = -1;
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(in_folder("ZUZAVU.VUZ").c_str(), 0600), 0);
+      // Read and write: a writer that holds the FIFO open without waiting for a reader.
+      writer = open(in_folder("ZUZAVU.VUZ").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, "Hall of Fame\r\n", 14), 14);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", in_folder("ZUZAVU.VUZ"));
+    }
+    auto& screen = start_past_the_first_pause(run_options());
+    wait_for_file("NEWHOF.ANS");
+    EXPECT_FALSE(screen.has_exited()) << screen.screen_dump();
+    screen.send_signal(SIGTERM);
+    EXPECT_EQ(screen.wait_for_exit(), kEndedByTerm);
+    if (writer >= 0) close(writer);
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), c.plain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), c.colour));
+    expect_terminal_left_clean();
+  }
+}
+
+// An interpreter that ignores SIGTERM, or that has a child that does, is ended with its whole
+// process group when the run is asked to end; the run ends within the bound.
+TEST_F(EndRequestTest, WhileACommandRuns) {
+  struct Case {
+    std::string story;
+    std::string body;  // the interpreter; it writes the pid to watch into the file "pid"
+  };
+  const Case cases[] = {
+      {"the interpreter ignores SIGTERM", "trap '' TERM\necho $$ > \"$PIDFILE\"\nsleep 60\n"},
+      {"a child of the interpreter ignores SIGTERM",
+       "sh -c 'trap \"\" TERM; echo $$ > \"$PIDFILE\"; sleep 60'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    const std::string pid_file = outside_.file("pid");
+    std::filesystem::remove(pid_file);
+    put_bulletin(kSmallBulletin);
+    const std::string interpreter = outside_.file("stubborn");
+    write_script(interpreter, c.body);
+    PtyOptions options = run_options();
+    options.environment.push_back("COMSPEC=" + interpreter);
+    options.environment.push_back("PIDFILE=" + pid_file);
+    auto& screen = start_past_the_first_pause(options);
+    ASSERT_TRUE(screen.wait_until([&] { return !read_file(pid_file).value_or("").empty(); }))
+        << screen.screen_dump();
+    const pid_t stubborn = std::atoi(read_file(pid_file)->c_str());
+    ASSERT_TRUE(process_alive(stubborn));
+
+    screen.send_signal(SIGTERM);
+    EXPECT_EQ(screen.wait_for_exit(), kEndedByTerm);
+    EXPECT_TRUE(screen.wait_until([&] { return !process_alive(stubborn); }))
+        << "the process that ignores SIGTERM is still there";
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+    expect_terminal_left_clean();
+  }
+}
+
+// At the fault report's key prompt a request to end the run needs no key: the report ends at
+// once, with its own status.
+TEST_F(EndRequestTest, AtTheKeyPrompt) {
+  auto& screen = start_past_the_first_pause(run_options());
+  ASSERT_TRUE(screen.wait_for_text(kKeyPrompt)) << screen.screen_dump();
+  screen.pump_for(milliseconds(500));
+  screen.send_signal(SIGHUP);
+  EXPECT_EQ(screen.wait_for_exit(), kFaultStatus);
+  expect_terminal_left_clean();
+}
+
+// A crash signal gives the terminal its settings and its cursor back, then ends the process as
+// the signal does.
+TEST_F(EndRequestTest, CrashGivesTheTerminalBack) {
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    put_bulletin(kSmallBulletin);
+    PtyOptions options = run_options();
+    // A sanitizer build lets the signals through to the program's own handling.
+    for (std::string& entry : options.environment) {
+      if (entry.starts_with("ASAN_OPTIONS=")) {
+        entry += ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+      }
+    }
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    screen.pump_for(milliseconds(200));
+    ASSERT_FALSE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()));
+    screen.send_signal(signal_number);
+    EXPECT_EQ(screen.wait_for_exit(), 128 + signal_number);
+    expect_terminal_left_clean();
+    EXPECT_EQ(folder_listing(), "ZUZAVU.VUZ");
+  }
+}
+
+}  // namespace
+}  // namespace hof::e2e
