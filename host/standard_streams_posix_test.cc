@@ -57,7 +57,7 @@ int open_stream(Stream stream, bool for_input, int controlling, const std::strin
       return for_input ? ends[0] : ends[1];  // the other end stays open: no reader went away
     }
     case Stream::file:
-      return open(file.c_str(), for_input ? O_RDONLY : (O_WRONLY));
+      return open(file.c_str(), for_input ? O_RDONLY : O_WRONLY);
     case Stream::null_device:
       return open("/dev/null", for_input ? O_RDONLY : O_WRONLY);
   }

@@ -295,10 +295,12 @@ TEST(ConsoleDriverHostile, PrivateAndIntermediateFormsAreDropped) {
   CellScreen expected = blank_screen();
   const std::string first = "first row";
   const std::string second = "second row";
-  for (std::size_t i = 0; i < first.size(); ++i)
-    expected.at(1, static_cast<int>(i) + 1).code = first[i];
-  for (std::size_t i = 0; i < second.size(); ++i)
-    expected.at(2, static_cast<int>(i) + 1).code = second[i];
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    expected.at(1, static_cast<int>(i) + 1).code = static_cast<std::uint8_t>(first[i]);
+  }
+  for (std::size_t i = 0; i < second.size(); ++i) {
+    expected.at(2, static_cast<int>(i) + 1).code = static_cast<std::uint8_t>(second[i]);
+  }
   expected.at(2, 11) = Cell{'X', 0x02};
   for (const std::string& sequence : sequences) {
     SCOPED_TRACE(sequence.substr(1));

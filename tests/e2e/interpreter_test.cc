@@ -37,9 +37,8 @@ TEST_F(InterpreterTest, SecondPromptLeavesTheRestOfItsRow) {
   ASSERT_EQ(row_text.size(), 80u);
   // An interpreter that shows the file, then writes a whole row onto row 23.
   const std::string interpreter = outside_.file("interpreter.sh");
-  write_file(interpreter, "#!/bin/sh\n'" HOFCMD_PATH
-                          "' \"$@\"\nif [ \"$3\" = newhof.asc ]; then "
-                          "printf '\\033[23;1H%s' '" +
+  write_file(interpreter, std::string("#!/bin/sh\n'") + HOFCMD_PATH + "' \"$@\"\n" +
+                              "if [ \"$3\" = newhof.asc ]; then printf '\\033[23;1H%s' '" +
                               row_text + "'; fi\n");
   chmod(interpreter.c_str(), 0755);
 

@@ -57,22 +57,22 @@ using OutputPipeTest = HofRunTest;
 TEST_F(OutputPipeTest, ScreenTextsAndFilesArriveInThePipe) {
   const GoldenCase& golden = put_golden_bulletin();
   const std::string path = outside_.file("stdout.fifo");
-  PipeReader pipe(path);
-  ASSERT_TRUE(pipe.is_open()) << "no named pipe at " << path;
+  PipeReader reader(path);
+  ASSERT_TRUE(reader.is_open()) << "no named pipe at " << path;
   PtyOptions options = run_options();
   options.stdout_file = path;
   auto& screen = start(options);
   const auto arrived = [&](std::string_view text) {
-    return screen.wait_until([&] { return pipe.gathered().find(text) != std::string::npos; });
+    return screen.wait_until([&] { return reader.gathered().find(text) != std::string::npos; });
   };
 
-  ASSERT_TRUE(arrived(std::string(kFirstPrompt) + "\r\n")) << visible(pipe.gathered());
+  ASSERT_TRUE(arrived(std::string(kFirstPrompt) + "\r\n")) << visible(reader.gathered());
   press_at_pause("x");
-  ASSERT_TRUE(arrived(kSecondPrompt)) << visible(pipe.gathered());
+  ASSERT_TRUE(arrived(kSecondPrompt)) << visible(reader.gathered());
   press_at_pause("y");
   EXPECT_EQ(screen.wait_for_exit(), 0);
 
-  std::string written = pipe.gathered();
+  std::string written = reader.gathered();
   ASSERT_TRUE(take_information_screen(written));
   EXPECT_TRUE(same_bytes("the pipe after the first prompt", written,
                          golden.plain + std::string(kSecondPrompt) + golden.colour));
