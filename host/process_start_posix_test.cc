@@ -14,6 +14,7 @@
 
 #include "host/process_start.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_folder.h"
 
 namespace hof {
 namespace {
@@ -57,16 +58,17 @@ TEST(PosixProcessStarter, ProgramGetsDefaultSignals) {
 // A path that names no program, a folder or a file that is not a program: "other".
 TEST(PosixProcessStarter, StartFailuresAreOther) {
   namespace fs = std::filesystem;
-  const fs::path text = fs::temp_directory_path() / "process_start_posix_test_text";
+  const ScratchFolder scratch;
+  const fs::path text = scratch.path() / "not-a-program";
   std::ofstream(text) << "not a program\n";
   fs::permissions(text, fs::perms::owner_all);
-  for (const std::string& path :
-       std::vector<std::string>{"/no/such/program", "/tmp", text.string()}) {
-    const Started run = run_with_sink(path, {});
+  const fs::path folder = scratch.path() / "a-folder";
+  fs::create_directory(folder);
+  for (const fs::path& path : {fs::path("/no/such/program"), folder, text}) {
+    const Started run = run_with_sink(path.string(), {});
     EXPECT_EQ(run.failure, StartFailure::other) << path;
     EXPECT_EQ(run.output, "");
   }
-  fs::remove(text);
 }
 
 // A start refused for a process limit (EAGAIN) is "other", not a lack of memory. Root is not

@@ -14,6 +14,9 @@ namespace {
 
 const std::string kEsc = "\x1b[";
 const std::string kIndent(17, ' ');
+// The colour line of the entry 12/01, Ann, 7.
+const std::string kAnnColour =
+    kIndent + "\x1b[1;33m12/01 \x1b[1;36m Ann" + std::string(26, '.') + "\x1b[1;37m         7";
 
 struct Written {
   std::string plain;   // what NEWHOF.ASC holds, without its line ends
@@ -72,14 +75,18 @@ TEST(ReplacementLinesTest, LaysOutTheWorkedExample) {
   EXPECT_EQ(written.table.score[1], "98765");
 }
 
-// The colour line is cut at fixed positions of the plain line, whatever it holds.
+// The colour line is cut at fixed positions of the plain line, whatever it holds: the 54th
+// and 55th characters are dropped for the two blanks before the score field.
 TEST(ReplacementLinesTest, CutsTheColourLineAtFixedPositions) {
   std::string plain;
   for (int i = 0; i < 63; ++i) plain += static_cast<char>('!' + i);
   const std::string colour = format_colour_line(plain, kEsc);
-  EXPECT_EQ(colour, plain.substr(0, 17) + kEsc + "1;33m" + plain.substr(17, 4) +
-                        plain.substr(21, 2) + kEsc + "1;36m" + plain.substr(23, 30) + kEsc +
-                        "1;37m" + "  " + plain.substr(55, 8));
+  EXPECT_EQ(colour,
+            "!\"#$%&'()*+,-./01"
+            "\x1b[1;33m2345"
+            "67"
+            "\x1b[1;36m89:;<=>?@ABCDEFGHIJKLMNOPQRSTU"
+            "\x1b[1;37m  XYZ[\\]^_");
   EXPECT_EQ(colour.size(), 84u);
 }
 
@@ -118,7 +125,9 @@ TEST(ReplacementLinesTest, FillsTheNameFieldToThirty) {
   }
 }
 
-// The positive-score filter, the right-aligned score field of 8, and the faults of the score.
+// The positive-score filter and the score field: the trimmed score as it stands, right-aligned
+// in 8 columns; a positive score longer than 8 is fault 5, a longer one that does not pass is
+// passed over. What each score text is worth is the score value's own test.
 TEST(ReplacementLinesTest, FiltersAndAlignsScores) {
   struct Case {
     std::string score;
@@ -129,30 +138,15 @@ TEST(ReplacementLinesTest, FiltersAndAlignsScores) {
       {" 12345678", "12345678", 0},
       {"1", "       1", 0},
       {"  42  ", "      42", 0},
-      {"+7", "      +7", 0},
       {"007", "     007", 0},
-      {"1,234", "   1,234", 0},
       {"12pts", "   12pts", 0},
-      {"5e3", "     5e3", 0},
-      {"12d", "     12d", 0},
-      {"12%", "     12%", 0},
-      {"&H7FFF", "  &H7FFF", 0},
       {"1\t2", "     1\t2", 0},
       {"", "", 0},
       {" ", "", 0},
       {"0", "", 0},
-      {"000", "", 0},
       {"-5", "", 0},
-      {"+0", "", 0},
-      {"abc", "", 0},
-      {"-", "", 0},
-      {"e5", "", 0},
-      {"&HFFFF", "", 0},
-      {"1E-400", "", 0},
       {"-12345678", "", 0},
       {"123456789", "", kIllegalFunctionCall},
-      {"1E999", "", kOverflow},
-      {"99999%", "", kTypeMismatch},
   };
   for (const auto& c : cases) {
     const Written written = write_table({{"12/25", "Name", c.score}});
@@ -162,9 +156,12 @@ TEST(ReplacementLinesTest, FiltersAndAlignsScores) {
       EXPECT_EQ(written.colour, "") << c.score;
       continue;
     }
-    const std::string plain = kIndent + "12/25  Name" + std::string(26, '.') + " " + c.score_field;
-    EXPECT_EQ(written.plain, plain + "|") << c.score;
-    EXPECT_EQ(written.colour, format_colour_line(plain, kEsc) + "|") << c.score;
+    EXPECT_EQ(written.plain,
+              kIndent + "12/25  Name" + std::string(26, '.') + " " + c.score_field + "|")
+        << c.score;
+    EXPECT_EQ(written.colour, kIndent + "\x1b[1;33m12/25 \x1b[1;36m Name" + std::string(25, '.') +
+                                  "\x1b[1;37m  " + c.score_field + "|")
+        << c.score;
   }
 }
 
@@ -183,8 +180,8 @@ TEST(ReplacementLinesTest, StoresTrimmedScoresAndKeepsOrder) {
   const std::string first = kIndent + "12/01  Ann" + std::string(27, '.') + "        7";
   const std::string second = kIndent + "1/3   Di" + std::string(28, '.') + "        9";
   EXPECT_EQ(written.plain, first + "|" + second + "|");
-  EXPECT_EQ(written.colour,
-            format_colour_line(first, kEsc) + "|" + format_colour_line(second, kEsc) + "|");
+  EXPECT_EQ(written.colour, kAnnColour + "|" + kIndent + "\x1b[1;33m1/3   \x1b[1;36mDi" +
+                                std::string(28, '.') + "\x1b[1;37m         9|");
 }
 
 // A fault ends the phase at its entry: the lines of earlier entries are written, none of its own.
@@ -194,7 +191,7 @@ TEST(ReplacementLinesTest, FaultKeepsEarlierLinesOnly) {
   EXPECT_EQ(written.fault, kIllegalFunctionCall);
   const std::string first = kIndent + "12/01  Ann" + std::string(27, '.') + "        7";
   EXPECT_EQ(written.plain, first + "|");
-  EXPECT_EQ(written.colour, format_colour_line(first, kEsc) + "|");
+  EXPECT_EQ(written.colour, kAnnColour + "|");
   EXPECT_EQ(written.table.score[3], " 5");
 }
 

@@ -122,13 +122,25 @@ RunOutcome run_on(FakeConsoleHost& host, const std::optional<std::string>& bulle
   return outcome;
 }
 
-// Each golden bulletin gives exactly the expected plain and colour files.
+struct GoldenRun {
+  std::string fixture;   // the folder of the expected NEWHOF.ASC and NEWHOF.ANS
+  std::string bulletin;  // the bulletin that the run reads
+};
+
+// Each golden bulletin gives exactly the expected plain and colour files; the example's bulletin
+// is the one shipped in the examples folder.
 TEST(RunRepairTest, GoldenBulletinsGiveTheExpectedFiles) {
-  for (const std::string name :
-       {"example", "two_lines", "fifty_entries", "cr_line_ends", "ctrl_z_and_nul"}) {
+  const GoldenRun runs[] = {
+      {"example", read_file(std::string(HOF_EXAMPLES) + "/ZUZAVU.VUZ")},
+      {"two_lines", fixture("two_lines", "ZUZAVU.VUZ")},
+      {"fifty_entries", fixture("fifty_entries", "ZUZAVU.VUZ")},
+      {"cr_line_ends", fixture("cr_line_ends", "ZUZAVU.VUZ")},
+      {"ctrl_z_and_nul", fixture("ctrl_z_and_nul", "ZUZAVU.VUZ")},
+  };
+  for (const auto& [name, bulletin] : runs) {
     SCOPED_TRACE(name);
     FakeConsoleHost host;
-    const RunOutcome outcome = run_on(host, fixture(name, "ZUZAVU.VUZ"));
+    const RunOutcome outcome = run_on(host, bulletin);
     ASSERT_EQ(outcome.fault, 0);
     EXPECT_EQ(outcome.exit_status, 0);
     for (const std::string file : {"NEWHOF.ASC", "NEWHOF.ANS"}) {
@@ -136,13 +148,8 @@ TEST(RunRepairTest, GoldenBulletinsGiveTheExpectedFiles) {
           first_difference(fixture(name, file), host.files.contents(file).value_or(""));
       EXPECT_TRUE(difference.empty()) << file << " differs at " << difference;
     }
-    EXPECT_EQ(host.files.contents("ZUZAVU.VUZ"), fixture(name, "ZUZAVU.VUZ"));
+    EXPECT_EQ(host.files.contents("ZUZAVU.VUZ"), bulletin);
   }
-}
-
-// The example fixture is the bulletin shipped as the example.
-TEST(RunRepairTest, ExampleFixtureIsTheShippedExample) {
-  EXPECT_EQ(fixture("example", "ZUZAVU.VUZ"), read_file(std::string(HOF_EXAMPLES) + "/ZUZAVU.VUZ"));
 }
 
 // The information screen fills rows 1 to 17 with the prompt on row 22; the second prompt stands
@@ -154,14 +161,9 @@ TEST(RunRepairTest, ShowsTheInformationScreenAndBothPrompts) {
 
   const CellScreen& first = outcome.first_pause_screen;
   for (int row = 1; row <= 17; ++row) {
-    // Trailing blanks do not show on the screen; the lengths are checked in full below.
+    // Trailing blanks do not show on the screen; the redirected run below sees them.
     const std::string_view text = kInformationRows[static_cast<std::size_t>(row - 1)];
     EXPECT_EQ(row_text(first, row), text.substr(0, text.find_last_not_of(' ') + 1)) << row;
-  }
-  const std::vector<std::size_t> lengths = {63, 63, 0,  68, 68, 68, 68, 68, 68,
-                                            69, 0,  66, 67, 0,  67, 44, 0};
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
-    EXPECT_EQ(kInformationRows[i].size(), lengths[i]) << i + 1;
   }
   for (int row = 18; row <= 21; ++row) EXPECT_EQ(row_text(first, row), "") << row;
   EXPECT_EQ(row_text(first, 22), "Press ENTER to continue");
@@ -180,6 +182,14 @@ TEST(RunRepairTest, RedirectedOutputReceivesTheScreenTexts) {
   host.streams.output_console = false;
   const RunOutcome outcome = run_on(host, fixture("example", "ZUZAVU.VUZ"));
   ASSERT_EQ(outcome.exit_status, 0);
+  // Each line as written, trailing blanks included, has the length of its row of the screen.
+  const std::vector<std::size_t> lengths = {63, 63, 0,  68, 68, 68, 68, 68, 68,
+                                            69, 0,  66, 67, 0,  67, 44, 0};
+  const std::vector<std::string> written = split_lines(host.streams.output);
+  ASSERT_GE(written.size(), lengths.size());
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    EXPECT_EQ(written[i].size(), lengths[i]) << "row " << i + 1 << ": \"" << written[i] << "\"";
+  }
   std::string expected;
   for (const std::string_view row : kInformationRows) {
     expected += row;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/callers_place.h"
+
 namespace hof {
 namespace {
 
@@ -313,7 +315,16 @@ TEST(ScoreValueTest, MarksAfterDecimals) {
       worth("12@", 12.0),
       worth("12!", 12.0),
       worth("12#", 12.0),
+      // "!" and "#" fit every decimal, with a fraction or an exponent too.
       worth("1.5e3#", 1500.0),
+      worth("1.5e3!", 1500.0),
+      worth("2.5!", 2.5),
+      worth("-0.5!", -0.5),
+      worth("1.23456!", 1.23456),
+      worth("1e2#", 100.0),
+      worth("1e2!", 100.0),
+      worth("40000#", 40000.0),
+      worth("3000000000!", 3000000000.0),
       worth("12$", 12.0),
       worth("12x%", 12.0),
       faults("1E999#", kOverflow),
@@ -347,13 +358,10 @@ TEST(ScoreValueTest, ExaminationWindow) {
 
 // A fault carries the place of the caller's own call.
 TEST(ScoreValueTest, FaultCarriesCallersPlace) {
-  const CallSite site = CallSite::current();
-  try {
-    score_value("1E999", site);
-    FAIL() << "no fault";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.place(), place_of(site));
-  }
+  EXPECT_TRUE(
+      raises_at_callers_place(kOverflow, [](const CallSite& site) { score_value("1E999", site); }));
+  EXPECT_TRUE(raises_at_callers_place(kTypeMismatch,
+                                      [](const CallSite& site) { score_value("99999%", site); }));
 }
 
 // Well-formed numbers of at most 19 digits round as the C library's own reading of them does,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/run_error.h"
+#include "tests/support/callers_place.h"
 #include "tests/support/fault_of.h"
 
 namespace hof {
@@ -46,20 +47,21 @@ TEST(TextTest, TakesCharactersByPosition) {
 
 // A start below 1 or a negative count ends the run with fault 5, at the caller's site.
 TEST(TextTest, OutOfRangeArgumentsAreFaultFive) {
-  EXPECT_EQ(fault_of([] { mid("abc", 0, 1); }), kIllegalFunctionCall);
-  EXPECT_EQ(fault_of([] { mid("abc", 1, -1); }), kIllegalFunctionCall);
-  EXPECT_EQ(fault_of([] { mid("", 8, -8); }), kIllegalFunctionCall);
-  EXPECT_EQ(fault_of([] { left("abc", -1); }), kIllegalFunctionCall);
-  EXPECT_EQ(fault_of([] { right("abc", -1); }), kIllegalFunctionCall);
-  EXPECT_EQ(fault_of([] { repeat_character(-1, '.'); }), kIllegalFunctionCall);
-  EXPECT_EQ(fault_of([] { repeat_character(kMaxTextLength + 1, '.'); }), kIllegalFunctionCall);
-
-  const CallSite site = CallSite::current();
-  try {
-    mid("abc", 1, -1, site);
-    FAIL() << "no fault";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.place(), place_of(site));
+  const std::function<void(const CallSite&)> actions[] = {
+      [](const CallSite& site) { mid("abc", 0, 1, site); },
+      [](const CallSite& site) { mid("abc", 1, -1, site); },
+      [](const CallSite& site) { mid("", 8, -8, site); },
+      [](const CallSite& site) { left("abc", -1, site); },
+      [](const CallSite& site) { right("abc", -1, site); },
+      [](const CallSite& site) { repeat_character(-1, '.', site); },
+      [](const CallSite& site) { repeat_character(kMaxTextLength + 1, '.', site); },
+      [](const CallSite& site) {
+        const std::string half(kMaxTextLength / 2 + 1, 'x');
+        join({half, half}, site);
+      },
+  };
+  for (std::size_t i = 0; i < std::size(actions); ++i) {
+    EXPECT_TRUE(raises_at_callers_place(kIllegalFunctionCall, actions[i])) << "case " << i + 1;
   }
 }
 

@@ -27,6 +27,22 @@ CellScreen fed(std::string_view bytes, CellScreen screen = blank_screen()) {
   return screen;
 }
 
+// The first cell in which two screens of one size differ, or "" when none does.
+std::string first_difference(const CellScreen& actual, const CellScreen& expected) {
+  for (int row = 1; row <= expected.rows; ++row) {
+    for (int column = 1; column <= expected.columns; ++column) {
+      const Cell got = actual.at(row, column);
+      const Cell want = expected.at(row, column);
+      if (got == want) continue;
+      return "row " + std::to_string(row) + " column " + std::to_string(column) + ": code " +
+             std::to_string(got.code) + " attribute " + std::to_string(got.attribute) +
+             ", expected code " + std::to_string(want.code) + " attribute " +
+             std::to_string(want.attribute);
+    }
+  }
+  return "";
+}
+
 bool holds_escape(const CellScreen& screen) {
   for (const Cell& cell : screen.cells) {
     if (cell.code == 27) return true;
@@ -263,6 +279,43 @@ TEST(ConsoleDriverHostile, UnsafeSequencesAreDropped) {
   }
 }
 
+// A control sequence with a private marker (?, >, =, <, :) or an intermediate byte is dropped
+// whole, whatever its final byte: the text already on the screen, the cursor away from the
+// home position and the colour in force all stay as they were, so an erase, a cursor position
+// or a colour that the driver acted on would show.
+TEST(ConsoleDriverHostile, PrivateAndIntermediateFormsAreDropped) {
+  const std::vector<std::string> sequences = {
+      "\x1b[?2J",    "\x1b[?J",    "\x1b[>5;5H",  "\x1b[=1m",   "\x1b[?25h", "\x1b[<1;2H",
+      "\x1b[?1;31m", "\x1b[?0m",   "\x1b[>2K",    "\x1b[=1K",   "\x1b[:3A",  "\x1b[?5B",
+      "\x1b[>9C",    "\x1b[=4D",   "\x1b[?7;7f",  "\x1b[5;5?H", "\x1b[2>J",  "\x1b[1 J",
+      "\x1b[2 J",    "\x1b[3;3!H", "\x1b[1;31 m", "\x1b[?u",
+  };
+  // What the screen must hold after each: the two rows in the default colour, and the X in
+  // green behind the second.
+  CellScreen expected = blank_screen();
+  const std::string first = "first row";
+  const std::string second = "second row";
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    expected.at(1, static_cast<int>(i) + 1).code = static_cast<std::uint8_t>(first[i]);
+  }
+  for (std::size_t i = 0; i < second.size(); ++i) {
+    expected.at(2, static_cast<int>(i) + 1).code = static_cast<std::uint8_t>(second[i]);
+  }
+  expected.at(2, 11) = Cell{'X', 0x02};
+  for (const std::string& sequence : sequences) {
+    SCOPED_TRACE(sequence.substr(1));
+    ConsoleDriver driver;
+    CellScreen screen = blank_screen();
+    // Two rows of text, the cursor at row 2 column 11, green in force.
+    driver.feed(screen, "first row\r\nsecond row\x1b[32m");
+    driver.feed(screen, sequence + "X");
+    EXPECT_EQ(first_difference(screen, expected), "");
+    EXPECT_EQ(screen.cursor_row, 2);
+    EXPECT_EQ(screen.cursor_column, 12);
+    EXPECT_EQ(driver.attribute(), 0x02);
+  }
+}
+
 // Malformed, truncated and overlong sequences end without a crash and leave no raw ESC.
 TEST(ConsoleDriverHostile, MalformedSequences) {
   struct Case {
@@ -359,9 +412,16 @@ TEST(ConsoleDriverHostile, OddScreens) {
   driver.feed(screen, "X");
   EXPECT_EQ(screen.at(2, 4).code, 'X');  // placed in the last cell, then scrolled up
 
+  // Without cells nothing is drawn, but the bytes still move the parser and the colour state:
+  // a sequence begun there keeps its meaning when the rest comes onto a real screen.
   CellScreen empty(0, 0);
-  driver.feed(empty, "abc\x1b[2J\r\n\t");
-  EXPECT_TRUE(empty.cells.empty());
+  ConsoleDriver parser;
+  parser.feed(empty, "abc\x1b[2J\r\n\t\x1b[1;3");
+  CellScreen real = blank_screen();
+  parser.feed(real, "1mX");
+  EXPECT_EQ(row_text(real, 1), "X");
+  EXPECT_EQ(real.at(1, 1).attribute, 0x0C);
+  EXPECT_EQ(parser.attribute(), 0x0C);
 }
 
 // A BEL rings the bell once and writes nothing.

@@ -7,6 +7,7 @@
 
 #include "services/console.h"
 #include "services/fake_console_host.h"
+#include "tests/support/callers_place.h"
 
 namespace hof {
 namespace {
@@ -170,14 +171,9 @@ TEST_F(ConsoleScreen, PlaceCursorLimits) {
       EXPECT_EQ(rig.display.last_screen.cursor_column, c.column);
       continue;
     }
-    const CallSite site = CallSite::current();
-    try {
+    EXPECT_TRUE(raises_at_callers_place(kIllegalFunctionCall, [&](const CallSite& site) {
       rig.console.place_cursor(c.row, c.column, site);
-      ADD_FAILURE() << "no fault";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall);
-      EXPECT_EQ(error.place(), place_of(site));
-    }
+    }));
     EXPECT_EQ(cursor(rig.console), std::make_pair(3, 4));
     EXPECT_EQ(screen().cursor_row, 3);
     EXPECT_EQ(screen().cursor_column, 4);

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "host/fake_file_system.h"
+#include "tests/support/callers_place.h"
 
 namespace hof {
 namespace {
@@ -80,14 +81,8 @@ TEST(DosNameTest, RefusedCharactersAreBadFileName) {
 
 // make_dos_path raises the fault at the caller's site.
 TEST(DosNameTest, MakeDosPathRaisesAtTheSite) {
-  const CallSite here = CallSite::current();
-  try {
-    make_dos_path("a*b", here);
-    FAIL() << "no fault";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.number(), kBadFileName);
-    EXPECT_EQ(error.place(), place_of(here));
-  }
+  EXPECT_TRUE(raises_at_callers_place(kBadFileName,
+                                      [](const CallSite& site) { make_dos_path("a*b", site); }));
 }
 
 struct LocateCase {

@@ -35,15 +35,25 @@ struct LineCase {
   std::string expected;
 };
 
-// The report line: the fault's text, the module with its two trailing blanks, and the place.
+// The report line: the fault's text, the module with its two trailing blanks, and the place
+// in upper-case hex; a system failure is its text alone.
 TEST(FaultReportTest, ReportLineHasTheFixedForm) {
   const LineCase cases[] = {
-      {RunError::fault(kFileNotFound, kPlace),
-       "File not found in module PELDRA   at address 1A2B:0C40"},
-      {RunError::fault(kInputPastEndOfFile, Place{0, 0xFFFF}),
+      {RunError::fault(53, kPlace), "File not found in module PELDRA   at address 1A2B:0C40"},
+      {RunError::fault(62, Place{0, 0xFFFF}),
        "Input past end of file in module PELDRA   at address 0000:FFFF"},
+      {RunError::fault(70, Place{0xFFFF, 0}),
+       "Permission denied in module PELDRA   at address FFFF:0000"},
+      {RunError::fault(13, Place{0x00EF, 0xCD01}),
+       "Type mismatch in module PELDRA   at address 00EF:CD01"},
+      {RunError::fault(6, Place{0x0009, 0x0A0B}),
+       "Overflow in module PELDRA   at address 0009:0A0B"},
+      {RunError::fault(7, kPlace), "Out of memory in module PELDRA   at address 1A2B:0C40"},
+      {RunError::fault(9, kPlace),
+       "Subscript out of range in module PELDRA   at address 1A2B:0C40"},
       {RunError::fault(99, kPlace), "Unprintable error in module PELDRA   at address 1A2B:0C40"},
       {RunError::system_failure("DOS memory-arena error"), "DOS memory-arena error"},
+      {RunError::system_failure("Far heap corrupt"), "Far heap corrupt"},
   };
   for (const auto& [error, expected] : cases) {
     EXPECT_EQ(report_line(error), expected);

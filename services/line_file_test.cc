@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fake_file_system.h"
+#include "tests/support/callers_place.h"
 #include "tests/support/fault_of.h"
 
 namespace hof {
@@ -140,17 +141,20 @@ TEST(LineFileTest, AtEndConsumesNothing) {
   EXPECT_TRUE(channels.at_end(1));
 }
 
-// A fault carries the place of the caller's own call.
+// A fault carries the place of the caller's own call, also when it is raised by the name
+// rules under an open or by the close of one file under close_all.
 TEST(LineFileTest, FaultCarriesCallersPlace) {
   FakeFileSystem files;
+  files.set_capacity(3);
   ChannelTable channels(files);
-  const CallSite here = CallSite::current();
-  try {
-    channels.read_line(7, here);
-    FAIL() << "no fault";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.place(), place_of(here));
-  }
+  EXPECT_TRUE(raises_at_callers_place(kBadFileNameOrNumber,
+                                      [&](const CallSite& site) { channels.read_line(7, site); }));
+  EXPECT_TRUE(raises_at_callers_place(
+      kBadFileName, [&](const CallSite& site) { channels.open_for_input(1, "zu*avu.vuz", site); }));
+  channels.open_for_output(2, "newhof.asc");
+  channels.write_line(2, "more than three bytes");
+  EXPECT_TRUE(
+      raises_at_callers_place(kDiskFull, [&](const CallSite& site) { channels.close_all(site); }));
 }
 
 // Channel checks of read_line, at_end and write_line, and their faults.
@@ -171,6 +175,22 @@ TEST(LineFileTest, ChannelChecks) {
   EXPECT_EQ(fault_of([&] { channels.write_line(1, "x"); }), kBadFileMode);
   EXPECT_NO_THROW(channels.close_channel(3));
   EXPECT_NO_THROW(channels.close_channel(999));
+
+  // The highest channel, 255, reads and writes like any other, and close_all closes it.
+  channels.open_for_input(255, "zuzavu.vuz");
+  EXPECT_FALSE(channels.at_end(255));
+  EXPECT_EQ(channels.read_line(255), "line");
+  EXPECT_TRUE(channels.at_end(255));
+  channels.close_channel(255);
+  EXPECT_FALSE(channels.is_open(255));
+  channels.open_for_output(255, "newhof.ans");
+  EXPECT_TRUE(channels.is_open(255));
+  channels.write_line(255, "colour");
+  EXPECT_EQ(fault_of([&] { channels.write_line(256, "x"); }), kBadFileNameOrNumber);
+  channels.close_all();
+  EXPECT_FALSE(channels.is_open(255));
+  EXPECT_EQ(files.contents("NEWHOF.ANS"), "colour\r\n");
+  EXPECT_EQ(files.open_handle_count(), 0u);
 }
 
 struct OpenCase {
@@ -185,6 +205,9 @@ TEST(LineFileTest, OpeningChecksInOrder) {
   const OpenCase cases[] = {
       {-1, "", false, kBadFileNameOrNumber},
       {256, "zuzavu.vuz", true, kBadFileNameOrNumber},
+      {256, "zu?avu.vuz", false, kBadFileNameOrNumber},
+      {255, "zu?avu.vuz", false, kBadFileName},  // the highest channel passes its check
+      {255, ".\\zuZAVU.vuz", false, 0},
       {0, "", false, kBadFileNameOrNumber},
       {0, "d:zuzavu.vuz", false, kDeviceUnavailable},
       {0, "zu?avu.vuz", true, kBadFileName},

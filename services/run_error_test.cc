@@ -4,30 +4,77 @@
 
 #include <string>
 
+#include "tests/support/callers_place.h"
+
 namespace hof {
 namespace {
 
 CallSite first_site() { return CallSite::current(); }
 CallSite second_site() { return CallSite::current(); }
 
-// Each fault number has its fixed text; a number the program does not know is unprintable.
+struct FaultTextCase {
+  int number;
+  std::string text;
+};
+
+// Every fault number that the run can meet has its fixed text, written out here as the operator
+// reads it; the numbers around them, and those beyond the table, are unprintable.
 TEST(RunErrorTest, FaultTexts) {
-  struct Case {
-    int number;
-    std::string text;
-  };
-  const Case cases[] = {
-      {kIllegalFunctionCall, "Illegal function call"},
-      {kSubscriptOutOfRange, "Subscript out of range"},
-      {kFileNotFound, "File not found"},
-      {kPathFileAccessError, "Path/File access error"},
-      {kDiskMediaError, "Disk-media error"},
+  const FaultTextCase cases[] = {
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {9, "Subscript out of range"},
+      {13, "Type mismatch"},
+      {14, "Out of string space"},
+      {25, "Device fault"},
+      {52, "Bad file name or number"},
+      {53, "File not found"},
+      {54, "Bad file mode"},
+      {55, "File already open"},
+      {57, "Device I/O error"},
+      {61, "Disk full"},
+      {62, "Input past end of file"},
+      {64, "Bad file name"},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {-1, "Unprintable error"},
+      {0, "Unprintable error"},
       {1, "Unprintable error"},
+      {4, "Unprintable error"},
+      {8, "Unprintable error"},
+      {10, "Unprintable error"},
+      {12, "Unprintable error"},
+      {15, "Unprintable error"},
+      {24, "Unprintable error"},
+      {26, "Unprintable error"},
+      {51, "Unprintable error"},
+      {56, "Unprintable error"},
+      {58, "Unprintable error"},
+      {60, "Unprintable error"},
+      {63, "Unprintable error"},
+      {65, "Unprintable error"},
+      {66, "Unprintable error"},
+      {69, "Unprintable error"},
+      {73, "Unprintable error"},
+      {74, "Unprintable error"},
+      {77, "Unprintable error"},
       {255, "Unprintable error"},
+      {256, "Unprintable error"},
   };
   for (const auto& [number, text] : cases) {
-    EXPECT_EQ(fault_text(number), text) << number;
-    EXPECT_EQ(RunError::fault(number, Place{}).text(), text) << number;
+    SCOPED_TRACE("fault " + std::to_string(number));
+    EXPECT_EQ(fault_text(number), text);
+    const RunError error = RunError::fault(number, Place{0x1234, 0x5678});
+    EXPECT_EQ(error.kind(), FaultKind::fault);
+    EXPECT_EQ(error.number(), number);
+    EXPECT_EQ(error.text(), text);
+    EXPECT_EQ(error.place(), (Place{0x1234, 0x5678}));
   }
 }
 
@@ -40,16 +87,8 @@ TEST(RunErrorTest, PlacesNameTheirCallSites) {
 
 // A raised fault carries the place of the site it was raised at.
 TEST(RunErrorTest, RaisedFaultCarriesItsPlace) {
-  const CallSite site = first_site();
-  try {
-    raise_fault(kDiskFull, site);
-    FAIL() << "raise_fault returned";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.kind(), FaultKind::fault);
-    EXPECT_EQ(error.number(), kDiskFull);
-    EXPECT_EQ(error.text(), "Disk full");
-    EXPECT_EQ(error.place(), place_of(site));
-  }
+  EXPECT_TRUE(raises_at_callers_place(kDiskFull,
+                                      [](const CallSite& site) { raise_fault(kDiskFull, site); }));
 }
 
 }  // namespace

@@ -28,5 +28,39 @@ TEST_F(InterpreterTest, ComspecNamesTheInterpreter) {
   expect_terminal_left_clean();
 }
 
+// The second prompt overwrites only the first 27 cells of row 23: what the plain file's display
+// left on that row from column 28 on still shows behind it, out to the last column.
+TEST_F(InterpreterTest, SecondPromptLeavesTheRestOfItsRow) {
+  put_golden_bulletin();
+  const std::string row_text =
+      "row 23 as the display left it: abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUV";
+  ASSERT_EQ(row_text.size(), 80u);
+  // An interpreter that shows the file, then writes a whole row onto row 23.
+  const std::string interpreter = outside_.file("interpreter.sh");
+  write_file(interpreter, std::string("#!/bin/sh\n'") + HOFCMD_PATH + "' \"$@\"\n" +
+                              "if [ \"$3\" = newhof.asc ]; then printf '\\033[23;1H%s' '" +
+                              row_text + "'; fi\n");
+  chmod(interpreter.c_str(), 0755);
+
+  PtyOptions options = run_options();
+  options.environment.push_back("COMSPEC=" + interpreter);
+  auto& screen = start(options);
+  ASSERT_TRUE(information_screen_shown());
+  press_at_pause("x");
+  ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+  EXPECT_TRUE(screen.wait_until(
+      [&] {
+        return screen.cursor() == CursorPosition{23, 28};
+      },
+      milliseconds(1000)))
+      << screen.screen_dump();
+  EXPECT_EQ(screen.screen_row(23),
+            "Press ENTER to Continue....it: abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUV")
+      << screen.screen_dump();
+  press_at_pause("y");
+  EXPECT_EQ(screen.wait_for_exit(), 0);
+  expect_terminal_left_clean();
+}
+
 }  // namespace
 }  // namespace hof::e2e

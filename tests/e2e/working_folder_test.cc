@@ -1,5 +1,8 @@
 // The run's folder and terminal as an operator may have them: a deep folder, names stored in
 // any case, old files of the new names, terminals of other sizes.
+#include <string>
+#include <vector>
+
 #include "tests/e2e/cp437.h"
 #include "tests/e2e/hof_run.h"
 
@@ -45,15 +48,63 @@ TEST_F(WorkingFolderTest, NamesInAnyCaseAndOldFilesReplaced) {
   expect_terminal_left_clean();
 }
 
-// A larger terminal changes nothing: the prompts stand on rows 22 and 23.
-TEST_F(WorkingFolderTest, LargerTerminal) {
-  const GoldenCase& golden = put_golden_bulletin();
-  PtyOptions options = run_options();
-  options.rows = 50;
-  options.columns = 132;
-  EXPECT_EQ(run_to_the_end(options), 0);
-  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden.colour));
-  expect_terminal_left_clean();
+struct WidthCase {
+  int rows;
+  int columns;
+  std::size_t title_length;             // of the bulletin's first title line
+  std::vector<std::string> title_rows;  // the screen rows that show it
+};
+
+// The display is as wide as the terminal: what a command shows wraps at the terminal's right
+// edge, not at column 80, and the prompts still stand on rows 22 and 23.
+TEST_F(WorkingFolderTest, CommandOutputWrapsAtTheTerminalsEdge) {
+  const std::string digits = "1234567890";
+  std::string long_title;
+  while (long_title.size() < 120) long_title += digits;
+  const std::string hundred = long_title.substr(0, 100);
+  const WidthCase cases[] = {
+      {50, 132, 100, {hundred}},
+      {25, 100, 120, {hundred, digits + digits}},
+  };
+  const std::string second_title = "Hall of Fame of the Doors";
+  const std::string entry =
+      std::string(17, ' ') + "12/01  Alpha" + std::string(25, '.') + std::string(6, ' ') + "500";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    const std::string title = long_title.substr(0, c.title_length);
+    put_bulletin(title + "\r\n" + second_title + "\r\n  12/01  Alpha .........  500\r\n");
+    PtyOptions options = run_options();
+    options.rows = c.rows;
+    options.columns = c.columns;
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+
+    // The plain file: the title on as many rows as the width needs, then the rest below it.
+    int row = 1;
+    for (const std::string& shown : c.title_rows) {
+      EXPECT_EQ(screen.screen_row(row++), shown) << screen.screen_dump();
+    }
+    EXPECT_EQ(screen.screen_row(row++), second_title);
+    EXPECT_EQ(screen.screen_row(row++), "");
+    EXPECT_EQ(screen.screen_row(row++), entry);
+    EXPECT_EQ(screen.screen_row(22), "");
+    EXPECT_EQ(screen.screen_row(23), kSecondPrompt);
+
+    // The colour file, after its clear sequence left row 1 empty: the same title rows.
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    EXPECT_EQ(screen.screen_row(1), "");
+    row = 2;
+    for (const std::string& shown : c.title_rows) {
+      EXPECT_EQ(screen.screen_row(row++), shown) << screen.screen_dump();
+    }
+    EXPECT_EQ(screen.screen_row(row), second_title);
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"),
+                           title + "\r\n" + second_title + "\r\n \r\n" + entry + "\r\n"));
+    expect_terminal_left_clean();
+  }
 }
 
 // A terminal too small for the first prompt's row: the cursor cannot be placed on row 22, and the
