@@ -121,18 +121,22 @@ class LifecycleTest : public HofRunTest {
   void wait_for_second_prompt() { EXPECT_TRUE(second_prompt_shown()) << session().screen_dump(); }
 };
 
-// SIGTERM or SIGHUP in either pause ends the run at once, without a crash, with the terminal
-// settings of the start and the cursor shown. In the first pause no file is open and old new
-// files stay as they were; in the second both new files are complete and closed.
+// SIGTERM, SIGHUP or another signal that ends a process, in either pause, ends the run at once,
+// with the terminal settings of the start and the cursor shown. In the first pause no file is open
+// and old new files stay as they were; in the second both new files are complete and closed.
 TEST_F(LifecycleTest, EndSignalInEitherPause) {
   struct Case {
     int signal_number;
     int pause;
   };
-  const Case cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGTERM, 2}, {SIGHUP, 2}};
+  // Every signal whose default action ends a process asks for the end of the run.
+  const Case cases[] = {
+      {SIGTERM, 1}, {SIGHUP, 1},   {SIGTERM, 2},   {SIGHUP, 2},  {SIGUSR1, 1},
+      {SIGUSR2, 2}, {SIGALRM, 1},  {SIGVTALRM, 1}, {SIGPROF, 1}, {SIGXCPU, 1},
+      {SIGPOLL, 1}, {SIGRTMIN, 1}, {SIGRTMAX, 2},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.signal_number == SIGTERM ? "SIGTERM" : "SIGHUP") + " in pause " +
-                 std::to_string(c.pause));
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) + " in pause " + std::to_string(c.pause));
     put_bulletin(kSmallBulletin);
     write_file(in_folder("NEWHOF.ASC"), "old plain\r\n");
     write_file(in_folder("NEWHOF.ANS"), "old colour\r\n");
@@ -145,10 +149,8 @@ TEST_F(LifecycleTest, EndSignalInEitherPause) {
     screen.pump_for(milliseconds(200));
     EXPECT_EQ(open_files_in(screen.pid(), folder_.path()), std::vector<std::string>{});
     screen.send_signal(c.signal_number);
-    const int status = screen.wait_for_exit();
-    EXPECT_NE(status, 0);
-    EXPECT_NE(status, kNoExit);
-    EXPECT_FALSE(is_crash(status)) << "status " << status;
+    // The run ends as the signal would have ended it had the run not caught it.
+    EXPECT_EQ(screen.wait_for_exit(), 128 + c.signal_number);
     EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), c.pause == 1 ? "old plain\r\n" : kSmallPlain));
     EXPECT_TRUE(
         file_holds(in_folder("NEWHOF.ANS"), c.pause == 1 ? "old colour\r\n" : kSmallColour));

@@ -1,0 +1,90 @@
+// A terminal window resized while the program runs. The display's size at the start is the
+// program's mode and stays so: the screen is redrawn in full on the new window, at its top left,
+// cut to it when it is smaller, and neither file's display is ever blanked by a resize.
+#include "tests/e2e/hof_run.h"
+
+namespace hof::e2e {
+namespace {
+
+const std::string kTitle = "Hall of Fame " + std::string(62, '*');  // 75 characters
+const std::string kBulletin = kTitle + "\r\n====\r\n12/01  Alpha .........  500\r\n";
+// The entry as the colour file shows it: the name field's 30th character is a blank.
+const std::string kColourEntryRow =
+    std::string(17, ' ') + "12/01  Alpha" + std::string(24, '.') + std::string(7, ' ') + "500";
+
+std::string cut(const std::string& row, int columns) {
+  return row.substr(0, static_cast<std::size_t>(columns));
+}
+
+using ResizeTest = HofRunTest;
+
+// Resized during the second pause, smaller and larger: the plain file's display is drawn again
+// as it stands, then the colour file's display follows, both cut to the window.
+TEST_F(ResizeTest, DisplaysSurviveAResizeInTheSecondPause) {
+  struct Case {
+    int rows;
+    int columns;
+  };
+  for (const Case& c : {Case{20, 60}, Case{30, 100}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    put_bulletin(kBulletin);
+    auto& screen = start();
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    screen.resize(c.rows, c.columns);
+
+    const std::vector<std::string> plain = {cut(kTitle, c.columns), "====", "",
+                                            cut(kSmallEntryRow, c.columns)};
+    EXPECT_TRUE(screen.wait_until([&] {
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (screen.screen_row(static_cast<int>(i) + 1) != plain[i]) return false;
+      }
+      return true;
+    })) << screen.screen_dump();
+    if (c.rows >= 23) {
+      EXPECT_EQ(screen.screen_row(23), kSecondPrompt);
+      EXPECT_EQ(screen.cursor(), (CursorPosition{23, 28}));
+    }
+    for (int row = 5; row <= c.rows; ++row) {
+      if (row == 23) continue;
+      EXPECT_EQ(screen.screen_row(row), "") << "row " << row;
+    }
+
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    const std::vector<std::string> colour = {"", cut(kTitle, c.columns), "====", "",
+                                             cut(kColourEntryRow, c.columns)};
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+      EXPECT_EQ(screen.screen_row(static_cast<int>(i) + 1), colour[i]) << screen.screen_dump();
+    }
+    for (int row = 6; row <= c.rows; ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
+    expect_terminal_left_clean();
+  }
+}
+
+// Resized while the first command shows the plain file: once the command has ended, its display
+// stays on the screen behind the second prompt, in the program's mode of 25 x 80.
+TEST_F(ResizeTest, ResizeDuringACommandKeepsItsDisplay) {
+  put_bulletin(kBulletin);
+  PtyOptions options = run_options();
+  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.0));
+  auto& screen = start(options);
+  ASSERT_TRUE(information_screen_shown());
+  press_at_pause("x");
+  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+      << screen.screen_dump();
+  screen.resize(30, 100);
+  ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+  EXPECT_EQ(screen.screen_row(1), kTitle);
+  EXPECT_EQ(screen.screen_row(2), "====");
+  EXPECT_EQ(screen.screen_row(4), kSmallEntryRow);
+  press_at_pause("y");
+  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  EXPECT_EQ(screen.screen_row(2), kTitle);
+  EXPECT_EQ(screen.screen_row(5), kColourEntryRow);
+  expect_terminal_left_clean();
+}
+
+}  // namespace
+}  // namespace hof::e2e
