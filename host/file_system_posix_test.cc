@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -194,6 +199,140 @@ TEST_F(PosixFileSystemTest, WorksInADeepWorkingDirectory) {
   close(saved);
   EXPECT_GT(deep.string().size(), 129u);
   EXPECT_EQ(read_file(deep / "NEWHOF.ASC"), "deep\r\n");
+}
+
+// Refusals that the host really gives, each with the fault that fits it: a FIFO without a
+// reader, a program that is running, a file in place of a folder, a link that loops, and (without
+// root, which permission bits do not stop) an unreadable bulletin.
+TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
+  constexpr int kCannotDropRoot = 99;
+  ASSERT_EQ(mkfifo((folder_ / "NEWHOF.ASC").c_str(), 0600), 0);
+  fs::copy_file("/bin/sleep", folder_ / "NEWHOF.ANS");
+  fs::permissions(folder_ / "NEWHOF.ANS", fs::perms::owner_all);
+  write_file(folder_ / "PLAIN", "not a folder");
+  fs::create_symlink("LOOP.B", folder_ / "LOOP.A");
+  fs::create_symlink("LOOP.A", folder_ / "LOOP.B");
+  write_file(folder_ / "ZUZAVU.VUZ", "title\r\n");
+  fs::permissions(folder_ / "ZUZAVU.VUZ", fs::perms::none);
+  fs::permissions(folder_, fs::perms::all);
+
+  // The program file is busy while it runs.
+  const pid_t running = fork();
+  if (running == 0) {
+    const std::string program = (folder_ / "NEWHOF.ANS").string();
+    execl(program.c_str(), program.c_str(), "20", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(running, 0);
+  for (int tries = 0;
+       tries < 200 && read_file("/proc/" + std::to_string(running) + "/comm") != "NEWHOF.ANS\n";
+       ++tries) {
+    usleep(10000);
+  }
+
+  struct Case {
+    std::string story;
+    bool output;
+    std::string name;
+    int fault;
+  };
+  const Case cases[] = {
+      {"a FIFO without a reader", true, "newhof.asc", kDeviceUnavailable},
+      {"a program that is running", true, "newhof.ans", kPermissionDenied},
+      {"a file in place of a folder", false, "plain\\zuzavu.vuz", kPathNotFound},
+      {"a link that loops", false, "loop.a", kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    ChannelTable channels(*files_);
+    EXPECT_EQ(fault_of([&] {
+                if (c.output) {
+                  channels.open_for_output(2, c.name);
+                } else {
+                  channels.open_for_input(1, c.name);
+                }
+              }),
+              c.fault)
+        << c.story;
+  }
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+
+  const int unreadable = exit_status_of_child([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
+    auto files = make_posix_file_system(folder_.string());
+    ChannelTable channels(*files);
+    return fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz"); });
+  });
+  if (unreadable != kCannotDropRoot) {
+    EXPECT_EQ(unreadable, kPathFileAccessError);
+  }
+}
+
+// File systems of our own in a private mount namespace: read-only, full, without a free entry.
+// Mounting needs root (CAP_SYS_ADMIN); without it the test is skipped.
+class MountedFileSystemTest : public PosixFileSystemTest {
+ protected:
+  static constexpr int kCannotMount = 98;
+
+  // Runs the action in a child in which `mount` is a tmpfs of the options on folder_/mnt; the
+  // bulletin lies there when the action runs (written before a read-only remount).
+  int in_mounted_folder(const std::string& options, bool read_only,
+                        const std::function<int(FileSystem&)>& action) {
+    const fs::path mount_point = folder_ / "mnt";
+    fs::create_directory(mount_point);
+    return exit_status_of_child([&] {
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", mount_point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        return kCannotMount;
+      }
+      write_file(mount_point / "ZUZAVU.VUZ", "title\r\n");
+      if (read_only && mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                             options.c_str()) != 0) {
+        return kCannotMount;
+      }
+      auto files = make_posix_file_system(mount_point.string());
+      return action(*files);
+    });
+  }
+};
+
+// A read-only file system is this host's write-protected disk: fault 70, for a new file and for
+// an existing one; reading works.
+TEST_F(MountedFileSystemTest, ReadOnlyFileSystemIsWriteProtected) {
+  const int status = in_mounted_folder("size=64k", true, [](FileSystem& files) {
+    ChannelTable channels(files);
+    channels.open_for_input(1, "ZUzavu.vuz");
+    if (channels.read_line(1) != "title") return 1;
+    channels.close_channel(1);
+    const int creation = fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+    const int existing = fault_of([&] { channels.open_for_output(3, "zuzavu.vuz"); });
+    if (creation != kPermissionDenied) return 2;
+    if (existing != kPermissionDenied) return 3;
+    return 0;
+  });
+  if (status == kCannotMount) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN)";
+  EXPECT_EQ(status, 0);
+}
+
+// A disk that fills is fault 61; a folder that can take no further entry is fault 67.
+TEST_F(MountedFileSystemTest, FullDiskAndFullFolder) {
+  const int full_disk = in_mounted_folder("size=8k", false, [](FileSystem& files) {
+    ChannelTable channels(files);
+    return fault_of([&] {
+      channels.open_for_output(2, "newhof.asc");
+      for (int i = 0; i < 200; ++i) channels.write_line(2, std::string(98, 'x'));
+      channels.close_all();
+    });
+  });
+  if (full_disk == kCannotMount) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN)";
+  EXPECT_EQ(full_disk, kDiskFull);
+  // Room for the folder itself and the bulletin, and no further entry.
+  const int full_folder = in_mounted_folder("nr_inodes=2", false, [](FileSystem& files) {
+    ChannelTable channels(files);
+    return fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+  });
+  EXPECT_EQ(full_folder, kTooManyFiles);
 }
 
 }  // namespace

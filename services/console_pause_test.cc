@@ -85,18 +85,20 @@ TEST_F(PauseForKey, KeysStayTypedAhead) {
   EXPECT_EQ(rig.console.pause_state().ticks_left, 181982u - 89u);
 }
 
-// The screen is up to date before the pause waits, and the wait sleeps tick by tick.
-TEST_F(PauseForKey, PresentsBeforeWaiting) {
+// The pause brings the display up to date before it first waits and once after every wake-up
+// (a resized window is redrawn then), and sleeps a whole tick at a time: a one-second pause
+// wakes 18 times, not once a millisecond.
+TEST_F(PauseForKey, RefreshesAndSleepsTickByTick) {
   int presents_by_first_tick = -1;
   rig.keyboard.at_tick(1, [&] { presents_by_first_tick = rig.display.present_count; });
   rig.console.show_line("Press ENTER to continue");
   const int presents_before = rig.display.present_count;
   rig.console.pause_for_key(1);
-  EXPECT_GT(presents_by_first_tick, 0);
-  EXPECT_GE(presents_by_first_tick, presents_before);
+  EXPECT_EQ(presents_by_first_tick, presents_before + 1);
   EXPECT_EQ(rig.display.last_screen.at(1, 1).code, 'P');
   EXPECT_EQ(rig.clock.ticks(), 18u);
   EXPECT_EQ(rig.keyboard.waits(), 18);
+  EXPECT_EQ(rig.display.present_count, presents_before + 1 + 18);
 }
 
 // The timer is put in place at the first pause and stays; the key handler is there from the start.

@@ -107,17 +107,35 @@ TEST_F(WorkingFolderTest, CommandOutputWrapsAtTheTerminalsEdge) {
   }
 }
 
-// A terminal too small for the first prompt's row: the cursor cannot be placed on row 22, and the
-// run ends with fault 5 before any file is opened.
-TEST_F(WorkingFolderTest, TerminalTooSmallForThePrompt) {
-  put_golden_bulletin();
-  PtyOptions options = run_options();
-  options.rows = 20;
-  auto& screen = start(options);
-  EXPECT_NE(wait_for_fault_line("Illegal function call"), 0) << screen.screen_dump();
-  EXPECT_EQ(answer_key_prompt(), kFaultStatus);
-  EXPECT_EQ(folder_listing(), "ZUZAVU.VUZ");
-  expect_terminal_left_clean();
+// A terminal of fewer than 23 rows has no room for the prompts: with 21 rows the first prompt
+// ends the run with fault 5 before any file is opened; with 22 the second prompt does, after
+// both files are complete and the plain one shown.
+TEST_F(WorkingFolderTest, TerminalTooSmallForThePrompts) {
+  for (const int rows : {21, 22}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    std::filesystem::remove(in_folder("NEWHOF.ASC"));
+    std::filesystem::remove(in_folder("NEWHOF.ANS"));
+    put_bulletin(kSmallBulletin);
+    PtyOptions options = run_options();
+    options.rows = rows;
+    auto& screen = start(options);
+    if (rows == 22) {
+      EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(22) == kFirstPrompt; }))
+          << screen.screen_dump();
+      press_at_pause("x");
+    }
+    EXPECT_NE(wait_for_fault_line("Illegal function call"), 0) << screen.screen_dump();
+    EXPECT_EQ(answer_key_prompt(), kFaultStatus);
+    if (rows == 21) {
+      EXPECT_EQ(folder_listing(), "ZUZAVU.VUZ");
+    } else {
+      EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+      EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+      EXPECT_NE(screen.raw_output().find("Alpha"), std::string::npos)
+          << "the plain file never shown";
+    }
+    expect_terminal_left_clean();
+  }
 }
 
 }  // namespace
