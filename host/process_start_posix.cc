@@ -182,7 +182,8 @@ class RunningProgram {
     while (Clock::now() < deadline) {
       program_ended = program_ended || reaped(WNOHANG);
       if (program_ended && kill(-pid_, 0) != 0) return;  // the group is empty
-      pollfd wake{pidfd_, POLLIN, 0};
+      // Once the program is reaped its pidfd stays readable: then only the time is waited for.
+      pollfd wake{program_ended ? -1 : pidfd_, POLLIN, 0};
       poll(&wake, 1, 20);
     }
     kill(-pid_, SIGKILL);

@@ -385,24 +385,27 @@ struct RefusalRow {
   int transfer;     // reading, writing, cutting or closing an open file
 };
 
+// Opens FILE.TXT on channel 4, reads or writes a line, and closes it: every call of the file
+// system that the kind of operation makes.
+void use_file(ChannelTable& channels, Call call) {
+  if (call == Call::open_for_writing || call == Call::create || call == Call::write ||
+      call == Call::cut) {
+    channels.open_for_output(4, "file.txt");
+    channels.write_line(4, "text");
+  } else {
+    channels.open_for_input(4, "file.txt");
+    channels.read_line(4);
+  }
+  channels.close_channel(4);
+}
+
 // Runs one file operation on FILE.TXT with the call refused so, and gives the fault it raises.
 int fault_of_refused(Call call, FileRefusal refusal) {
   FakeFileSystem files;
   if (call != Call::create) files.add_file("FILE.TXT", "line\r\n");
   files.refuse("FILE.TXT", call, refusal);
   ChannelTable channels(files);
-  const bool output = call == Call::open_for_writing || call == Call::create ||
-                      call == Call::write || call == Call::cut;
-  const int fault = fault_of([&] {
-    if (output) {
-      channels.open_for_output(4, "file.txt");
-      channels.write_line(4, "text");
-    } else {
-      channels.open_for_input(4, "file.txt");
-      channels.read_line(4);
-    }
-    channels.close_channel(4);
-  });
+  const int fault = fault_of([&] { use_file(channels, call); });
   channels.close_all_despite_faults([](const RunError&) {});
   EXPECT_EQ(files.open_handle_count(), 0u);
   return fault;
@@ -441,20 +444,8 @@ TEST(LineFileTest, InterruptedTransferIsAnEndRequest) {
     files.add_file("FILE.TXT", "line\r\n");
     files.refuse("FILE.TXT", call, FileRefusal::interrupted);
     ChannelTable channels(files);
-    const bool output = call != Call::read;
-    EXPECT_THROW(
-        {
-          if (output) {
-            channels.open_for_output(4, "file.txt");
-            channels.write_line(4, "text");
-          } else {
-            channels.open_for_input(4, "file.txt");
-            channels.read_line(4);
-          }
-          channels.close_channel(4);
-        },
-        EndRequest);
-    if (output) {
+    EXPECT_THROW(use_file(channels, call), EndRequest);
+    if (call == Call::write) {
       EXPECT_FALSE(channels.is_open(4));
       EXPECT_EQ(files.open_handle_count(), 0u);
     }
