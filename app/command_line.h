@@ -16,10 +16,11 @@ namespace hof {
 // `arguments` are the program's arguments without its own name.
 std::optional<std::string_view> command_line_answer(int count, const char* const* arguments);
 
+// The exit status when standard output cannot take the answer.
+inline constexpr int kAnswerNotWritten = 1;
+
 // Writes the answer to standard output and gives the exit status: 0, or kAnswerNotWritten with
 // a message on standard error when standard output cannot take the text (a full disk, say).
 int give_answer(std::string_view answer);
-
-inline constexpr int kAnswerNotWritten = 1;
 
 }  // namespace hof

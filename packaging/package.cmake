@@ -9,14 +9,13 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT
   "hofrepair maintainers <maintainers@users.noreply.c-seed-8ba744fe.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "realign the hall-of-fame bulletin of BBS game doors")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "The game doors of a bulletin-board system keep their high scores in a\n"
   "plain-text bulletin, ZUZAVU.VUZ, whose columns drift out of line over time.\n"
   "Run in the folder that holds it, hofrepair shows an information screen,\n"
   "reads the bulletin and writes two realigned replacements beside it:\n"
   "NEWHOF.ASC in plain text and NEWHOF.ANS in ANSI colours. Then it shows both\n"
   "so that the sysop can judge them. The old bulletin is never changed.")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
