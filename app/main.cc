@@ -1,9 +1,10 @@
 // hofrepair: realigns the hall-of-fame bulletin in the current folder.
 //
-// The entry point only wires the POSIX host to the services, calls the run and hands a fault
-// to the report. Everything else lives below it.
+// The entry point answers --help and --version, or else wires the POSIX host to the services,
+// calls the run and hands a fault to the report. Everything else lives below it.
 #include <new>
 
+#include "app/command_line.h"
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"
@@ -17,7 +18,13 @@
 #include "services/line_file.h"
 #include "services/run_error.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Before anything of the run is made, so that an answer touches neither the terminal nor a
+  // file.
+  if (const auto answer = hof::command_line_answer(argc - 1, argv + 1)) {
+    return hof::give_answer(*answer);
+  }
+
   // First, so that a closed standard stream is held before anything else opens a file.
   auto streams = hof::make_posix_standard_streams();
   auto files = hof::make_posix_file_system();

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "host/errno_posix.h"
+#include "host/interpreter_path.h"
 #include "host/process_start.h"
 #include "host/signals_posix.h"
 #include "host/terminal_posix.h"
@@ -204,13 +205,7 @@ class PosixProcessStarter final : public ProcessStarter {
     return strings;
   }
 
-  std::string default_interpreter() override {
-    std::string program(PATH_MAX, '\0');
-    const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= program.size()) return "hofcmd";
-    program.resize(static_cast<std::size_t>(length));
-    return program.substr(0, program.rfind('/') + 1) + "hofcmd";
-  }
+  std::string default_interpreter() override { return interpreter_for_running_program(); }
 
   StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment, const OutputSink* sink) override {

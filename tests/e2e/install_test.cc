@@ -1,0 +1,126 @@
+// The installed program: `cmake --install` lays out the tree that the Debian package holds, and
+// the installed hofrepair finds its interpreter in the helper folder of that tree, with no
+// COMSPEC set, and shows both new files through it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/hof_run.h"
+
+namespace hof::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The installed hofrepair, and what its two displays show of the example bulletin: the first
+// entry as the plain file has it and as the colour file has it (a blank in place of the name
+// field's last dot).
+constexpr std::string_view kInstalledProgram = "bin/hofrepair";
+constexpr std::string_view kInstalledInterpreter = "libexec/hofrepair/hofcmd";
+constexpr std::string_view kPlainEntry =
+    "                 12/01  Captain Marrow................    48210";
+constexpr std::string_view kColourEntry =
+    "                 12/01  Captain Marrow...............     48210";
+constexpr int kBrightCyan = 14;
+
+class InstallTest : public HofRunTest {
+ protected:
+  // Installs the build into a prefix of the test's own, then puts the example bulletin in the
+  // working folder.
+  void SetUp() override {
+    const std::string log = outside_.file("install.log");
+    const std::string command = "timeout 60 '" HOF_CMAKE "' --install '" HOF_BUILD_DIR
+                                "' --prefix '" +
+                                prefix_.path().string() + "' >'" + log + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_file(log).value_or("");
+    hof::e2e::copy_file(fs::path(HOF_EXAMPLES) / "ZUZAVU.VUZ", in_folder("ZUZAVU.VUZ"));
+  }
+
+  std::string installed(std::string_view relative) const {
+    return (prefix_.path() / relative).string();
+  }
+
+  // A run of the program at `program` with no COMSPEC in its environment.
+  PtyOptions options_for(const std::string& program) const {
+    PtyOptions options = run_options();
+    options.argv = {program};
+    for (const std::string& entry : options.environment) {
+      EXPECT_FALSE(entry.starts_with("COMSPEC=")) << entry;
+    }
+    return options;
+  }
+
+  // The whole run: the plain file shown at the second pause, the colour file in its colours at
+  // the end.
+  void expect_both_files_shown(const std::string& program) {
+    auto& screen = start(options_for(program));
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    EXPECT_EQ(screen.screen_row(4), kPlainEntry) << screen.screen_dump();
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    EXPECT_EQ(screen.screen_row(5), kColourEntry) << screen.screen_dump();
+    const CellLook name = screen.cell(5, 25);
+    EXPECT_TRUE(name.foreground == kBrightCyan || (name.foreground == kBrightCyan - 8 && name.bold))
+        << "the name stands in colour " << name.foreground;
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), golden_case().plain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden_case().colour));
+    expect_terminal_left_clean();
+  }
+
+  TempDir prefix_;
+};
+
+// The tree under the prefix: the program, its interpreter in the helper folder, the manual page
+// and the package's documents, and nothing else.
+TEST_F(InstallTest, LaysOutTheTree) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix_.path())) {
+    if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), prefix_.path()));
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       "bin/hofrepair",
+                       "libexec/hofrepair/hofcmd",
+                       "share/doc/hofrepair/changelog.gz",
+                       "share/doc/hofrepair/copyright",
+                       "share/man/man1/hofrepair.1.gz",
+                   }));
+  EXPECT_EQ(access(installed(kInstalledProgram).c_str(), X_OK), 0);
+  EXPECT_EQ(access(installed(kInstalledInterpreter).c_str(), X_OK), 0);
+}
+
+// The installed program, with no COMSPEC, shows both files through the hofcmd of the helper
+// folder.
+TEST_F(InstallTest, InstalledProgramFindsItsInterpreter) {
+  expect_both_files_shown(installed(kInstalledProgram));
+}
+
+// Started through a symbolic link elsewhere (as a sysop may link it into a folder on the
+// PATH), the program still finds the helper folder from its own place.
+TEST_F(InstallTest, StartedThroughALink) {
+  const std::string link = outside_.file("hofrepair");
+  fs::create_symlink(installed(kInstalledProgram), link);
+  expect_both_files_shown(link);
+}
+
+// Without the hofcmd of the helper folder, the installed program has no interpreter: the first
+// display ends the run with fault 5, after both files are complete.
+TEST_F(InstallTest, MissingHelperIsAFault) {
+  fs::remove(installed(kInstalledInterpreter));
+  auto& screen = start(options_for(installed(kInstalledProgram)));
+  ASSERT_TRUE(information_screen_shown());
+  press_at_pause("x");
+  EXPECT_NE(wait_for_fault_line("Illegal function call"), 0) << screen.screen_dump();
+  EXPECT_EQ(answer_key_prompt(), kFaultStatus);
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), golden_case().plain));
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden_case().colour));
+  expect_terminal_left_clean();
+}
+
+}  // namespace
+}  // namespace hof::e2e
