@@ -26,8 +26,8 @@ class ProcessStarter {
   // The program's environment strings, in order, as "NAME=value".
   virtual std::vector<std::string> environment() = 0;
 
-  // The host path of the interpreter to use when the environment names none: the hofcmd that
-  // stands beside the running program.
+  // The host path of the interpreter to use when the environment names none: the hofcmd beside
+  // the running program (a build folder), else the one in the install's helper folder.
   virtual std::string default_interpreter() = 0;
 
   // Starts the program at path with the given arguments (not counting the program's own name)
