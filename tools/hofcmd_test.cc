@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -37,17 +39,10 @@ void write_file(const fs::path& path, const std::string& bytes) {
 class Hofcmd : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("hofcmd_test_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
     previous_ = fs::current_path();
     fs::current_path(folder_);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   // Runs hofcmd in the scratch folder with the arguments; its output and errors go to files.
   Outcome run(const std::vector<std::string>& arguments) {
@@ -78,7 +73,8 @@ class Hofcmd : public ::testing::Test {
     return outcome;
   }
 
-  fs::path folder_;
+  hof::ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
   fs::path previous_;
 };
 
