@@ -4,7 +4,9 @@
 // frame and the totals. Keys are pressed at once at each pause; the two commands show the new
 // files as hofcmd would, in pieces of one pipe read (PIPE_BUF bytes).
 //
-//   frame_bytes_bench [BULLETIN] [--screens FILE]
+//   frame_bytes_bench [BULLETIN] [--screens FILE] [--show FRAME]
+//
+// --show prints the bytes of that frame (counted from 1) in each character set, ESC as "\e".
 //
 // --screens writes each presented screen to FILE, for a comparison with other renderers: per
 // frame a line "frame ROWS COLUMNS CURSOR_ROW CURSOR_COLUMN VISIBLE UNDERLINE", then the cells,
@@ -60,7 +62,11 @@ class MeasuringDisplay final : public hof::Display {
 
   void present(const hof::CellScreen& screen) override {
     std::vector<std::size_t> bytes;
-    for (auto& renderer : renderers_) bytes.push_back(hof::wire_length(renderer.frame(screen)));
+    for (auto& renderer : renderers_) {
+      const std::string frame = renderer.frame(screen);
+      bytes.push_back(hof::wire_length(frame));
+      if (frames.size() + 1 == shown_frame) shown.push_back(frame);
+    }
     frames.push_back(bytes);
     if (screens_ != nullptr) write_screen(screen);
   }
@@ -73,6 +79,8 @@ class MeasuringDisplay final : public hof::Display {
   void bell() override {}
 
   std::vector<std::vector<std::size_t>> frames;  // per frame, the bytes in each mode
+  std::size_t shown_frame = 0;                   // the frame whose bytes to keep, from 1
+  std::vector<std::string> shown;                // its bytes in each mode
 
  private:
   void write_screen(const hof::CellScreen& screen) {
@@ -147,6 +155,27 @@ class BenchSystemState final : public hof::SystemState {
   [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
 };
 
+// ESC as "\e", CR and LF as "\r" and "\n", other controls and bytes above 126 as "\xNN".
+std::string visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char byte : bytes) {
+    if (byte == 27) {
+      shown += "\\e";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte < 32 || byte > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
 std::vector<Mode> all_modes() {
   std::vector<Mode> modes;
   modes.push_back({"UTF-8", hof::GlyphTable(hof::CharacterSet::utf8)});
@@ -163,10 +192,13 @@ std::vector<Mode> all_modes() {
 int main(int argc, char** argv) {
   fs::path bulletin = fs::path(__FILE__).parent_path().parent_path() / "examples" / "ZUZAVU.VUZ";
   std::unique_ptr<std::ofstream> screens;
+  std::size_t show_frame = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--screens" && i + 1 < argc) {
       screens = std::make_unique<std::ofstream>(argv[++i], std::ios::binary);
+    } else if (argument == "--show" && i + 1 < argc) {
+      show_frame = std::stoul(argv[++i]);
     } else {
       bulletin = argument;
     }
@@ -182,6 +214,7 @@ int main(int argc, char** argv) {
 
   std::vector<Mode> modes = all_modes();
   MeasuringDisplay display(modes, screens.get());
+  display.shown_frame = show_frame;
   PressingKeyboard keyboard;
   SteppingClock clock;
   TypingStarter processes(folder);
@@ -218,5 +251,9 @@ int main(int argc, char** argv) {
   std::printf("%5s", "total");
   for (std::size_t total : totals) std::printf(" %10zu", total);
   std::printf("\n");
+  for (std::size_t mode = 0; mode < display.shown.size(); ++mode) {
+    std::printf("\nframe %zu in %s:\n%s\n", show_frame, modes[mode].name,
+                visible(display.shown[mode]).c_str());
+  }
   return status == 0 ? 0 : 1;
 }

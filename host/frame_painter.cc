@@ -121,7 +121,9 @@ std::optional<PaintState> FramePainter::paint_with_erase_below(PaintState state)
     paint_row(state, earlier, window_.columns, Shown::as_before, true);
   }
   paint_row(state, row, column - 1, Shown::as_before, false);
-  erase(state, row, column, sequence::kEraseBelow, Shown::as_before);
+  // The erase may start anywhere from the blank end to the first changed cell.
+  erase_from_either(state, {static_cast<int>(tail / width) + 1, static_cast<int>(tail % width) + 1},
+                    {row, column}, sequence::kEraseBelow, Shown::as_before);
   return state;
 }
 
@@ -152,7 +154,7 @@ void FramePainter::paint_row(PaintState& state, int row, int last_column, Shown 
         first_in_tail = column;
       }
     }
-    erase(erased, row, first_in_tail, sequence::kEraseLineTail, shown);
+    erase_from_either(erased, {row, tail}, {row, first_in_tail}, sequence::kEraseLineTail, shown);
     if (wire_length(erased.bytes) < wire_length(written.bytes)) {
       take_branch(state, std::move(erased));
       return;
@@ -227,6 +229,18 @@ void FramePainter::erase(PaintState& state, int row, int column, std::string_vie
   move(state, row, column, shown);
   set_pen_for(state, default_blank_);
   state.bytes += sequence;
+}
+
+// Erases from whichever of the two cells the cursor reaches more cheaply.
+void FramePainter::erase_from_either(PaintState& state, Place one, Place other,
+                                     std::string_view sequence, Shown shown) const {
+  PaintState from_one = branch_of(state);
+  erase(from_one, one.row, one.column, sequence, shown);
+  PaintState from_other = branch_of(state);
+  erase(from_other, other.row, other.column, sequence, shown);
+  take_branch(state, wire_length(from_other.bytes) < wire_length(from_one.bytes)
+                         ? std::move(from_other)
+                         : std::move(from_one));
 }
 
 }  // namespace hof

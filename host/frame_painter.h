@@ -80,7 +80,13 @@ class FramePainter {
   void move(PaintState& state, int row, int column, Shown shown) const;
   void set_pen_for(PaintState& state, const Look& look) const;
   void set_g0_for(PaintState& state, GlyphSet set) const;
+  struct Place {
+    int row;
+    int column;
+  };
   void erase(PaintState& state, int row, int column, std::string_view sequence, Shown shown) const;
+  void erase_from_either(PaintState& state, Place one, Place other, std::string_view sequence,
+                         Shown shown) const;
 
   const GlyphTable& glyphs_;
   DisplaySize window_;
