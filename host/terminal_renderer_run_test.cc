@@ -100,7 +100,7 @@ TEST(TerminalRendererRun, TerminalShowsTheModelAfterEveryFrame) {
   ASSERT_GT(screens.size(), 30u);
   for (CharacterSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
-    TerminalRenderer renderer(glyphs_for(set));
+    TerminalRenderer renderer{glyphs_for(set)};
     EmulatedTerminal terminal(25, 80, set);
     std::size_t total = 0;
     for (std::size_t frame = 0; frame < screens.size(); ++frame) {

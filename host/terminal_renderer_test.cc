@@ -131,10 +131,10 @@ TEST(TerminalRenderer, FirstFrame) {
               visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2H\x1b(Bab\x1b[H\x1b[0 q"));
   }
   // A PC ANSI terminal knows no set designations.
-  TerminalRenderer cp437(GlyphTable(CharacterSet::cp437));
+  TerminalRenderer cp437{GlyphTable(CharacterSet::cp437)};
   EXPECT_EQ(visible(cp437.frame(screen)), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2Hab\x1b[H\x1b[0 q"));
   // Nothing drawn: the ASCII set is still made sure of.
-  TerminalRenderer blank(GlyphTable(CharacterSet::ascii));
+  TerminalRenderer blank{GlyphTable(CharacterSet::ascii)};
   EXPECT_EQ(visible(blank.frame(screen_with({}))),
             visible("\x1b[?25l\x1b[m\x1b[2J\x1b(B\x1b[H\x1b[0 q"));
 }
@@ -164,7 +164,7 @@ TEST(TerminalRenderer, Colours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.attribute});
-    TerminalRenderer renderer(GlyphTable(CharacterSet::utf8));
+    TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
     EmulatedTerminal terminal(4, 12);
     terminal.feed(renderer.frame(screen_with({})));
     const CellScreen screen = screen_with({{1, 2, "x", c.attribute}, {1, 3, "y"}});
@@ -192,7 +192,7 @@ TEST(TerminalRenderer, GlyphsOfEachCharacterSet) {
   for (const Case& c : cases) {
     for (CharacterSet set : kAllSets) {
       SCOPED_TRACE(std::to_string(c.code) + " in set " + std::to_string(static_cast<int>(set)));
-      TerminalRenderer renderer(glyphs_for(set));
+      TerminalRenderer renderer{glyphs_for(set)};
       EmulatedTerminal terminal(4, 12, set);
       terminal.feed(renderer.frame(screen_with({})));
       const CellScreen screen = screen_with({{1, 2, std::string(1, static_cast<char>(c.code))}});
@@ -213,7 +213,7 @@ TEST(TerminalRenderer, Cursor) {
   CellScreen screen(5, 10);
   screen.cursor_row = 4;
   screen.cursor_column = 7;
-  TerminalRenderer renderer(GlyphTable(CharacterSet::utf8));
+  TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
   EmulatedTerminal terminal(5, 10);
   terminal.feed(renderer.frame(screen));
   EXPECT_EQ(terminal.cursor(), std::make_pair(4, 7));
@@ -251,7 +251,7 @@ TEST(TerminalRenderer, Cursor) {
 // the terminal showed; so does a model of another size.
 TEST(TerminalRenderer, FullRedrawWhenNotKnown) {
   CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
-  TerminalRenderer renderer(GlyphTable(CharacterSet::utf8));
+  TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
   renderer.frame(screen);
   EXPECT_EQ(renderer.frame(screen), "");
   renderer.forget();
@@ -302,7 +302,7 @@ TEST(TerminalRenderer, WindowSmallerThanTheModel) {
   screen.cursor_column = 13;
   for (CharacterSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
-    TerminalRenderer renderer(glyphs_for(set));
+    TerminalRenderer renderer{glyphs_for(set)};
     renderer.frame(screen);
     renderer.set_window(DisplaySize{4, 8});
     EmulatedTerminal terminal(4, 8, set);
@@ -335,7 +335,7 @@ TEST(TerminalRenderer, WindowLargerThanTheModel) {
   for (int column = 1; column <= 12; ++column) screen.at(3, column) = Cell{' ', 0x1F};
   for (CharacterSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
-    TerminalRenderer renderer(glyphs_for(set));
+    TerminalRenderer renderer{glyphs_for(set)};
     renderer.set_window(DisplaySize{6, 16});
     EmulatedTerminal terminal(6, 16, set);
     terminal.feed("\x1b[41m\x1b[2Jjunk everywhere");
@@ -368,7 +368,7 @@ TEST(TerminalRenderer, RandomFramesStayInStep) {
                    "x" + std::to_string(window.columns));
       std::mt19937 random(7);
       CellScreen screen(6, 12);
-      TerminalRenderer renderer(glyphs_for(set));
+      TerminalRenderer renderer{glyphs_for(set)};
       renderer.set_window(DisplaySize{window.rows, window.columns});
       EmulatedTerminal terminal(window.rows, window.columns, set);
       const auto pick = [&](auto& table) -> auto& {
