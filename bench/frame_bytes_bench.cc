@@ -12,6 +12,7 @@
 // frame a line "frame ROWS COLUMNS CURSOR_ROW CURSOR_COLUMN VISIBLE UNDERLINE", then the cells,
 // row by row, two bytes each (code, attribute); and a line "forget" where the display was told
 // to forget what the terminal shows.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cursor_motion.h"
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"

@@ -105,8 +105,9 @@ PaintState FramePainter::clear_and_paint(PaintState state) const {
   return paint_rows(std::move(state), Shown::cleared);
 }
 
-// The screen ends in blanks of the terminal's own colours; when cells there changed, the rows
-// before the first of them are painted, and the screen is erased from it.
+// The screen ends in blanks of the terminal's own colours; when cells there changed, the cells
+// before the first of them are painted, and the screen is erased from its blank end or from that
+// cell, whichever the cursor reaches more cheaply.
 std::optional<PaintState> FramePainter::paint_with_erase_below(PaintState state) const {
   std::size_t tail = target_.size();
   while (tail > 0 && is_default_blank(target_[tail - 1])) --tail;
@@ -128,8 +129,8 @@ std::optional<PaintState> FramePainter::paint_with_erase_below(PaintState state)
 }
 
 // The changed cells of the row up to `last_column`, each written; or, where the row ends in
-// blanks of the terminal's own colours, those before that end written and the row erased from
-// the first changed cell in it, whichever is shorter.
+// blanks of the terminal's own colours and cells there changed, those before that end written
+// and the row erased from its blank end or its first changed cell there; whichever is shorter.
 void FramePainter::paint_row(PaintState& state, int row, int last_column, Shown shown,
                              bool may_erase_tail) const {
   std::vector<int> changed;

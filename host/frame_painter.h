@@ -49,8 +49,8 @@ class FramePainter {
                const std::vector<Look>& target);
 
   // The cheapest of: the changed cells row by row, each row's tail erased where that is
-  // cheaper; the same with the screen erased from the first changed cell of its blank end;
-  // the whole screen erased, then drawn. Each ends as finish() does. Afterwards the terminal
+  // cheaper; the same up to the screen's blank end, and the screen erased from there; the
+  // whole screen erased, then drawn. Each ends as finish() does. Afterwards the terminal
   // shows the target.
   PaintState paint(const PaintState& start, int cursor_row, int cursor_column) const;
   // The whole screen erased, then drawn, then finished: for a terminal whose cells are not

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/terminal_pen.h"
+
 namespace hof {
 
 TerminalRenderer::TerminalRenderer(GlyphTable glyphs) : glyphs_(std::move(glyphs)) { forget(); }

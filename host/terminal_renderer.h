@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "host/cell_screen.h"
-#include "host/cursor_motion.h"
 #include "host/display.h"
 #include "host/frame_painter.h"
 #include "host/glyph_table.h"
-#include "host/terminal_pen.h"
 #include "host/terminal_sequences.h"
 
 namespace hof {
