@@ -144,21 +144,22 @@ TEST(GlyphTable, GlyphsInEachCharacterSet) {
 }
 
 // A converter's byte from 128 to 159 is a C1 control to many terminals, and more than one byte
-// is more than one cell: the look-alike stands in. A converter's stand-in of printable ASCII is
-// taken.
+// is more than one cell: the look-alike stands in. A printable ASCII byte (of a national
+// variant of ASCII) is taken.
 TEST(GlyphTable, EightBitTakesOnlySafeSingleBytes) {
   const GlyphTable table(CharacterSet::eight_bit, [](char32_t character) -> std::string {
     if (character == U'\u2588') return "\x8D";      // full block in KOI8-R
     if (character == U'\u2554') return "\xA5";      // box corner in KOI8-R
     if (character == U'\u00E9') return "\xA4\xA1";  // two bytes
-    if (character == U'\u00C7') return "C";
+    if (character == U'\u00FC') return "}";  // u diaeresis in the German ISO 646
     return "";
   });
   EXPECT_EQ(table.glyph(0xDB).bytes, "#");
   EXPECT_EQ(table.glyph(0xC9).bytes, "\xA5");
   EXPECT_EQ(table.glyph(0xC9).set, GlyphSet::either);
   EXPECT_EQ(table.glyph(0x82).bytes, "e");
-  EXPECT_EQ(table.glyph(0x80).bytes, "C");
+  EXPECT_EQ(table.glyph(0x81).bytes, "}");
+  EXPECT_EQ(table.glyph(0x81).set, GlyphSet::ascii);
   // Without a converter an 8-bit terminal gets plain ASCII and the graphics set.
   const GlyphTable unconverted(CharacterSet::eight_bit);
   EXPECT_EQ(unconverted.glyph(0x82).bytes, "e");

@@ -23,6 +23,11 @@ TEST(TerminalCharacterSet, ConvertersOfTheSystem) {
   EXPECT_EQ((*koi8)(U'█'), "\x8D");
   EXPECT_EQ((*koi8)(U'é'), "");
   EXPECT_FALSE(codeset_encoder("NO-SUCH-CODESET").has_value());
+  // A converter's own stand-in ("?" when it transliterates) counts as lacking the character.
+  const auto transliterating = codeset_encoder("ISO-8859-1//TRANSLIT");
+  ASSERT_TRUE(transliterating.has_value());
+  EXPECT_EQ((*transliterating)(U'é'), "\xE9");
+  EXPECT_EQ((*transliterating)(U'╔'), "");
 
   // KOI8-R has the double lines above 159; its blocks and shades lie among the C1 controls.
   const GlyphTable table(CharacterSet::eight_bit, *koi8);

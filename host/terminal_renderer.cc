@@ -60,7 +60,9 @@ std::vector<Look> TerminalRenderer::looks_in_window(const CellScreen& screen,
 std::string TerminalRenderer::frame(const CellScreen& screen) {
   const DisplaySize window = window_for(screen);
   const DisplaySize model{screen.rows, screen.columns};
-  if (known_ && (window != window_ || model != model_size_)) forget();
+  // A model of another size within the same window is only other cells; a new window is not
+  // known at all.
+  if (known_ && window != window_) forget();
   std::vector<Look> target = looks_in_window(screen, window);
 
   // The cursor in the window; a pending wrap behind the model's last column shows in that
@@ -99,7 +101,6 @@ std::string TerminalRenderer::frame(const CellScreen& screen) {
 
   shown_ = std::move(target);
   window_ = window;
-  model_size_ = model;
   known_ = true;
   return out;
 }

@@ -57,7 +57,6 @@ class TerminalRenderer {
   DisplaySize requested_window_{0, 0};  // 0: the model's size
   bool known_ = false;
   DisplaySize window_;                  // the window that shown_ covers, valid when known_
-  DisplaySize model_size_;              // the model's size at the last frame
   std::vector<Look> shown_;             // what the window shows, row-major, valid when known_
   PaintState terminal_;                 // cursor, pen and G0 set between frames (no bytes)
   std::optional<bool> cursor_visible_;  // not known after forget()

@@ -78,6 +78,9 @@ TEST(TerminalRenderer, FrameBytes) {
       {"the screen erased below", CharacterSet::utf8,
        screen_with({{2, 1, full_row}, {3, 1, full_row}, {4, 1, full_row}}),
        screen_with({{2, 1, "ab"}}), "\nab\x1b[J\x1b[H"},
+      {"a row erased whole", CharacterSet::utf8,
+       screen_with({{3, 1, "hello"}, {4, 1, "end"}}, 3, 1), screen_with({{4, 1, "end"}}, 3, 1),
+       "\x1b[K"},
       {"a full clear", CharacterSet::utf8,
        screen_with({{1, 1, full_row}, {2, 1, full_row}, {3, 1, "x"}}), screen_with({}), "\x1b[J"},
       {"the whole screen erased, then drawn", CharacterSet::utf8,
@@ -326,6 +329,20 @@ TEST(TerminalRenderer, WindowSmallerThanTheModel) {
     EXPECT_EQ(renderer.frame(screen), "");
     screen.at(2, 3) = Cell{0xCD, 0x1F};
   }
+}
+
+// A window of one cell shows the model's first cell, written without a wrap.
+TEST(TerminalRenderer, WindowOfOneCell) {
+  CellScreen screen = screen_with({{1, 1, "ab"}, {2, 1, "cd"}}, 2, 3, 3, 4);
+  TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
+  renderer.set_window(DisplaySize{1, 1});
+  const std::string frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x1b(B\x1b[?7la\x1b[?7h\x1b[H"
+                                    "\x1b[0 q"));
+  EmulatedTerminal terminal(1, 1);
+  terminal.feed(frame);
+  EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
+  EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1));
 }
 
 // A window larger than the model shows it at its top left, the rest blank in the terminal's
