@@ -1,20 +1,20 @@
 // The display on the controlling terminal: the renderer's frames, one write each. After a
 // resize of the window (SIGWINCH), or a stop and a continue, the next frame redraws the whole
 // model on the window as it is now.
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/control_codes.h"
 #include "host/display.h"
 #include "host/signals_posix.h"
+#include "host/terminal_character_set.h"
 #include "host/terminal_posix.h"
 #include "host/terminal_renderer.h"
 
@@ -23,26 +23,9 @@ namespace {
 
 constexpr int kMaxDimension = 255;
 
-// Whether the user's locale (LC_CTYPE from the environment) is UTF-8. The process's own
-// locale is put back as it was, so no other code sees a change.
-bool locale_is_utf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    std::string codeset = nl_langinfo(CODESET);
-    std::transform(codeset.begin(), codeset.end(), codeset.begin(),
-                   [](unsigned char c) { return static_cast<char>(c | 0x20); });
-    codeset.erase(std::remove(codeset.begin(), codeset.end(), '-'), codeset.end());
-    utf8 = codeset == "utf8";
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
-
 class PosixDisplay final : public Display {
  public:
-  PosixDisplay(int fd, bool utf8) : fd_(fd), renderer_(utf8) {}
+  PosixDisplay(int fd, TerminalRenderer renderer) : fd_(fd), renderer_(std::move(renderer)) {}
 
   std::optional<DisplaySize> size() override {
     std::optional<DisplaySize> window = window_size();
@@ -105,7 +88,7 @@ class PosixDisplay final : public Display {
 
 std::unique_ptr<Display> make_posix_display() {
   const int fd = terminal::fd();
-  return std::make_unique<PosixDisplay>(fd, fd >= 0 && locale_is_utf8());
+  return std::make_unique<PosixDisplay>(fd, TerminalRenderer(terminal_glyph_table()));
 }
 
 }  // namespace hof

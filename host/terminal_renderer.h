@@ -1,64 +1,66 @@
 // The terminal renderer: turns the cell model into the bytes that make a terminal show it,
-// frame by frame. It remembers what the terminal is known to show and sends only the cells that
-// changed, with the cursor hidden while drawing, then places the cursor and gives it its shape
-// and visibility. Cell codes are code page 437 and always become glyphs, never raw bytes.
-// Pure logic: it writes nothing itself.
+// frame by frame. It remembers what the terminal is known to show and sends only what changed,
+// at the least cost (see frame_painter.h), with the cursor hidden while drawing, then places
+// the cursor and gives it its shape and visibility. Cell codes are code page 437 and always
+// become glyphs of the terminal's own character set, never raw control bytes. Pure logic: it
+// writes nothing itself.
+//
+// The model keeps its size for the whole run; the terminal's window may differ from it. The
+// renderer draws the model at the window's top left, clipped to the window, with the rest of
+// the window blank, and never writes outside the window, never lets the terminal scroll, and
+// places the cursor within the window.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/cell_screen.h"
 #include "host/display.h"
+#include "host/frame_painter.h"
+#include "host/glyph_table.h"
+#include "host/terminal_sequences.h"
 
 namespace hof {
 
-// The bytes that give any terminal back in its own state, whatever a frame (or half a frame)
-// left it in: default colours, the ASCII character set, the cursor in the terminal's own shape,
-// shown. A constant, so that a signal handler can write it.
-inline constexpr std::string_view kTerminalHandback = "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h";
-
-// The UTF-8 text of the code page 437 glyph for a code; a blank for 0.
-std::string glyph_utf8(std::uint8_t code);
+// The bytes that leave any terminal in its own state, whatever a frame or a half-written frame
+// left it in: its own colours, the ASCII set in G0, auto-wrap on, the cursor in its own shape
+// and shown. A constant, so that a stop or crash handler can write(2) it as it stands.
+inline constexpr std::string_view kTerminalHandback =
+    sequence::Joined<sequence::kDefaultColours, sequence::kAsciiSet, sequence::kAutoWrapOn,
+                     sequence::kTerminalCursor, sequence::kShowCursor>::kText;
 
 class TerminalRenderer {
  public:
-  // A terminal whose locale is not UTF-8 gets "?" for every code that is not plain ASCII.
-  explicit TerminalRenderer(bool utf8) : utf8_(utf8) {}
+  // Glyphs go out as the table gives them (GlyphTable for the terminal's character set).
+  explicit TerminalRenderer(GlyphTable glyphs);
 
   // The bytes of one frame that take the terminal from what it is known to show to the
-  // screen; empty when nothing changes. Afterwards the terminal is known to show the screen.
+  // screen; empty when nothing changes. Afterwards the terminal is known to show the screen,
+  // in its own colours and its ASCII set.
   std::string frame(const CellScreen& screen);
 
   // Forgets what the terminal shows: the next frame clears it and draws every cell.
-  void forget() {
-    known_ = false;
-    row_ = 0;
-  }
+  void forget();
 
-  // The terminal window's size; the model is drawn at its top left. A change forgets what the
-  // terminal shows.
-  void set_window(DisplaySize window) {
-    window_ = window;
-    forget();
-  }
+  // The terminal window's size, after a resize; a dimension below 1 is taken as the model's.
+  // Forgets what the terminal shows, so that the next frame redraws in full, clipped to the
+  // window. Until it is called, the window is the model's size.
+  void set_window(DisplaySize window);
 
  private:
-  void draw_cells(const CellScreen& screen, std::string& out);
-  void move_to(int row, int column, std::string& out);
-  void set_attribute(std::uint8_t attribute, std::string& out);
-  void put_glyph(std::uint8_t code, std::string& out);
+  DisplaySize window_for(const CellScreen& screen) const;
+  std::vector<Look> looks_in_window(const CellScreen& screen, DisplaySize window) const;
 
-  bool utf8_;
-  std::optional<DisplaySize> window_;  // the model's own size until set_window
+  GlyphTable glyphs_;
+  DisplaySize requested_window_{0, 0};  // 0: the model's size
   bool known_ = false;
-  CellScreen shown_;  // what the terminal shows, valid when known_
-  // The terminal's cursor and colour between cells of one frame; row 0 when unknown.
-  int row_ = 0;
-  int column_ = 0;
-  std::uint8_t attribute_ = 7;
+  DisplaySize window_;                  // the window that shown_ covers, valid when known_
+  std::vector<Look> shown_;             // what the window shows, row-major, valid when known_
+  PaintState terminal_;                 // cursor, pen and G0 set between frames (no bytes)
+  std::optional<bool> cursor_visible_;  // not known after forget()
+  std::optional<CursorShape> cursor_shape_;
 };
 
 }  // namespace hof

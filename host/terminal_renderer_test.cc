@@ -1,216 +1,223 @@
 #include "host/terminal_renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/emulated_terminal.h"
+#include "tests/support/shown_cells.h"
+
 namespace hof {
 namespace {
 
-constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// A terminal emulator that the frames are fed into, to read back what a real terminal shows.
-class Terminal {
- public:
-  Terminal(int rows, int columns) : vterm_(vterm_new(rows, columns)) {
-    vterm_set_utf8(vterm_, 1);
-    screen_ = vterm_obtain_screen(vterm_);
-    callbacks_.settermprop = &Terminal::on_property;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
+// ESC shown as "\e", other controls as "\xNN", for failure messages.
+std::string visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char byte : bytes) {
+    if (byte == 27) {
+      shown += "\\e";
+    } else if (byte < 32 || byte >= 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(byte);
+    }
   }
-  ~Terminal() { vterm_free(vterm_); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
+  return shown;
+}
 
-  void feed(const std::string& bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
-
-  VTermScreenCell cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-  std::pair<int, int> cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-    return {position.row + 1, position.col + 1};
-  }
-
-  bool cursor_visible = true;
-  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
-  bool cursor_blink = true;
-
- private:
-  static int on_property(VTermProp property, VTermValue* value, void* user) {
-    auto* self = static_cast<Terminal*>(user);
-    if (property == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean != 0;
-    if (property == VTERM_PROP_CURSORSHAPE) self->cursor_shape = value->number;
-    if (property == VTERM_PROP_CURSORBLINK) self->cursor_blink = value->boolean != 0;
-    return 1;
-  }
-
-  VTerm* vterm_;
-  VTermScreen* screen_;
-  VTermScreenCallbacks callbacks_{};
+// A text at a place of the screen, in an attribute.
+struct Text {
+  int row;
+  int column;
+  std::string text;
+  std::uint8_t attribute = 7;
 };
 
-char32_t decode_utf8(const std::string& text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (byte(0) < 0x80) return byte(0);
-  if (byte(0) < 0xE0) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-  return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-}
-
-// Whether the terminal shows the cell as the model holds it: its glyph and its colours.
-::testing::AssertionResult shows(const Terminal& terminal, const CellScreen& screen, int row,
-                                 int column) {
-  const Cell& cell = screen.at(row, column);
-  const VTermScreenCell shown = terminal.cell(row, column);
-  const char32_t glyph = decode_utf8(glyph_utf8(cell.code));
-  const char32_t shown_glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
-  if (shown_glyph != glyph) {
-    return ::testing::AssertionFailure()
-           << "code " << int{cell.code} << " at " << row << "," << column << " shows U+" << std::hex
-           << static_cast<std::uint32_t>(shown_glyph);
-  }
-  if (cell.attribute == 7) {
-    if (!VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) || !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg)) {
-      return ::testing::AssertionFailure()
-             << "attribute 7 not in default colours at " << row << "," << column;
-    }
-    return ::testing::AssertionSuccess();
-  }
-  const int foreground = kAnsiOfDos[cell.attribute & 7] + ((cell.attribute & 0x08) ? 8 : 0);
-  const int background = kAnsiOfDos[(cell.attribute >> 4) & 7] + ((cell.attribute & 0x80) ? 8 : 0);
-  if (!VTERM_COLOR_IS_INDEXED(&shown.fg) || !VTERM_COLOR_IS_INDEXED(&shown.bg) ||
-      shown.fg.indexed.idx != foreground || shown.bg.indexed.idx != background) {
-    return ::testing::AssertionFailure() << "attribute " << int{cell.attribute} << " at " << row
-                                         << "," << column << " shows other colours";
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult shows_all(const Terminal& terminal, const CellScreen& screen) {
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int column = 1; column <= screen.columns; ++column) {
-      auto result = shows(terminal, screen, row, column);
-      if (!result) return result;
+CellScreen screen_with(const std::vector<Text>& texts, int cursor_row = 1, int cursor_column = 1,
+                       int rows = 4, int columns = 12) {
+  CellScreen screen(rows, columns);
+  for (const Text& text : texts) {
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+      screen.at(text.row, text.column + static_cast<int>(i)) =
+          Cell{static_cast<std::uint8_t>(text.text[i]), text.attribute};
     }
   }
-  return ::testing::AssertionSuccess();
-}
-
-// Every ESC in a frame begins one of the renderer's own sequences: CSI with digits, ";", "?"
-// or a blank, ending in H, J, m, h, l or q. No other control byte appears at all.
-::testing::AssertionResult only_own_sequences(const std::string& frame) {
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(frame[i]);
-    if (byte != 27) {
-      if (byte < 32 || byte == 127) {
-        return ::testing::AssertionFailure() << "control byte " << int{byte} << " at " << i;
-      }
-      continue;
-    }
-    if (i + 1 >= frame.size() || frame[i + 1] != '[') {
-      return ::testing::AssertionFailure() << "ESC without [ at " << i;
-    }
-    std::size_t j = i + 2;
-    while (j < frame.size() && (std::isdigit(static_cast<unsigned char>(frame[j])) ||
-                                frame[j] == ';' || frame[j] == '?' || frame[j] == ' ')) {
-      ++j;
-    }
-    if (j >= frame.size() || std::string("HJmhlq").find(frame[j]) == std::string::npos) {
-      return ::testing::AssertionFailure() << "foreign sequence at " << i;
-    }
-    i = j;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-CellScreen every_code_screen() {
-  CellScreen screen(8, 40);
-  for (int code = 0; code < 256; ++code) {
-    screen.cells[static_cast<std::size_t>(code)] =
-        Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
-  }
+  screen.cursor_row = cursor_row;
+  screen.cursor_column = cursor_column;
   return screen;
 }
 
-// The glyphs of code page 437, the control codes' included, reach the terminal as UTF-8.
-TEST(TerminalRenderer, GlyphsAsUtf8) {
+// The bytes of one frame, before -> after, for the cases that matter: the cheapest cursor
+// motion, erasing, colours set by their differences, the edges of the screen, and the G0 set.
+TEST(TerminalRenderer, FrameBytes) {
   struct Case {
-    std::uint8_t code;
-    char32_t glyph;
+    const char* story;
+    CharacterSet set;
+    CellScreen before;
+    CellScreen after;
+    std::string bytes;
   };
+  const std::string full_row = "abcdefghijkl";
   const std::vector<Case> cases = {
-      {0, U' '},         {1, U'\u263A'},    {3, U'\u2665'},    {7, U'\u2022'},    {10, U'\u25D9'},
-      {13, U'\u266A'},   {27, U'\u2190'},   {31, U'\u25BC'},   {'A', U'A'},       {127, U'\u2302'},
-      {0x80, U'\u00C7'}, {0x9B, U'\u00A2'}, {0xB3, U'\u2502'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
-      {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+      {"nothing changes", CharacterSet::utf8, screen_with({{2, 1, "ab"}}),
+       screen_with({{2, 1, "ab"}}), ""},
+      {"the cursor alone moves", CharacterSet::utf8, screen_with({}), screen_with({}, 3, 5),
+       "\x1b[3;5H"},
+      {"a pending wrap shows in the last column", CharacterSet::utf8, screen_with({}),
+       screen_with({}, 2, 13), "\x1b[2;12H"},
+      {"a word gap is written over", CharacterSet::utf8, screen_with({{2, 1, "ab  cd"}}),
+       screen_with({{2, 1, "xy  zw"}}), "\nxy  zw\x1b[H"},
+      {"a row's tail erased", CharacterSet::utf8, screen_with({{2, 1, "hello world"}}),
+       screen_with({{2, 1, "hello"}}), "\x1b[2;6H\x1b[K\x1b[H"},
+      {"a row erased from its blank end, where the cursor stands", CharacterSet::utf8,
+       screen_with({{2, 1, "ab    xyz"}}, 2, 3), screen_with({{2, 1, "ab"}}, 2, 3), "\x1b[K"},
+      {"the screen erased below", CharacterSet::utf8,
+       screen_with({{2, 1, full_row}, {3, 1, full_row}, {4, 1, full_row}}),
+       screen_with({{2, 1, "ab"}}), "\nab\x1b[J\x1b[H"},
+      {"a row erased whole", CharacterSet::utf8,
+       screen_with({{3, 1, "hello"}, {4, 1, "end"}}, 3, 1), screen_with({{4, 1, "end"}}, 3, 1),
+       "\x1b[K"},
+      {"a full clear", CharacterSet::utf8,
+       screen_with({{1, 1, full_row}, {2, 1, full_row}, {3, 1, "x"}}), screen_with({}), "\x1b[J"},
+      {"the whole screen erased, then drawn", CharacterSet::utf8,
+       screen_with({{1, 1, full_row}, {2, 1, full_row}, {3, 1, full_row}, {4, 1, "x"}}),
+       screen_with({{3, 12, "z"}}), "\x1b[2J\x1b[3;12Hz\x1b[H"},
+      {"a colour change sets only what differs", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 1, "ab", 0x0E}, {1, 3, "cd", 0x0B}}), "\x1b[93;40mab\x1b[96mcd\x1b[m\r"},
+      {"a blank keeps the pen's foreground", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 1, "a", 0x0E}, {1, 2, " ", 0x0F}, {1, 3, "b", 0x0E}}),
+       "\x1b[93;40ma b\x1b[m\r"},
+      {"blanks need only their background", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 1, "  ", 0x1F}}), "\x1b[44m  \x1b[m\r"},
+      {"a wrap at the last column", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 11, "xy"}, {2, 1, "zw"}}), "\x1b[11Gxy\x1b[2Hzw\x1b[H"},
+      {"the last cell of the last row", CharacterSet::utf8, screen_with({}),
+       screen_with({{4, 12, "z"}}), "\x1b[4;12H\x1b[?7lz\x1b[?7h\x1b[H"},
+      {"lines in the graphics set, letters in ASCII", CharacterSet::ascii, screen_with({}),
+       screen_with({{1, 1, "\xC9\xCD\xBB"}, {1, 4, "ab"}}), "\x1b(0lqk\x1b(Bab\r"},
+      {"capitals need no switch back until the end", CharacterSet::ascii, screen_with({}),
+       screen_with({{1, 1,
+                     "A\xCD"
+                     "B"}}),
+       "A\x1b(0qB\x1b(B\r"},
+      {"a gap of lines is written over in the graphics set", CharacterSet::ascii,
+       screen_with({{1, 1, "\xC9\xCD\xCD\xBB"}}), screen_with({{1, 1, "\xBA\xCD\xCD\xBA"}}),
+       "\x1b(0xqqx\x1b(B\r"},
+      {"code page 437 as bytes, control codes as stand-ins", CharacterSet::cp437, screen_with({}),
+       screen_with({{1, 1, "\xC9\x01\x82"}}), "\xC9o\x82\r"},
   };
-  CellScreen screen(2, 40);
-  for (std::size_t i = 0; i < cases.size(); ++i) screen.cells[i].code = cases[i].code;
-  TerminalRenderer renderer(true);
-  Terminal terminal(2, 40);
-  terminal.feed(renderer.frame(screen));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(int{cases[i].code});
-    const char32_t shown = terminal.cell(1, static_cast<int>(i) + 1).chars[0];
-    EXPECT_EQ(shown == 0 ? U' ' : shown, cases[i].glyph);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    TerminalRenderer renderer(glyphs_for(c.set));
+    EmulatedTerminal terminal(4, 12, c.set);
+    terminal.feed(renderer.frame(c.before));
+    const std::string frame = renderer.frame(c.after);
+    EXPECT_EQ(visible(frame), visible(c.bytes));
+    terminal.feed(frame);
+    EXPECT_TRUE(shows_all(terminal, c.after, c.set));
+    EXPECT_EQ(terminal.cursor(),
+              std::make_pair(c.after.cursor_row, std::min(c.after.cursor_column, 12)));
   }
 }
 
-// Every code in every attribute shows as its glyph in its colours, and the frame holds no
-// control byte and no sequence but the renderer's own.
-TEST(TerminalRenderer, HostileCellsBecomeGlyphs) {
-  const CellScreen screen = every_code_screen();
-  TerminalRenderer renderer(true);
-  const std::string frame = renderer.frame(screen);
-  EXPECT_TRUE(only_own_sequences(frame));
-  Terminal terminal(8, 40);
-  terminal.feed(frame);
-  EXPECT_TRUE(shows_all(terminal, screen));
+// The first frame knows nothing of the terminal: it hides the cursor, sets the colours, clears,
+// puts the terminal in its ASCII set, draws, and gives the cursor its shape.
+TEST(TerminalRenderer, FirstFrame) {
+  const CellScreen screen = screen_with({{2, 1, "ab"}});
+  for (CharacterSet set : {CharacterSet::utf8, CharacterSet::ascii}) {
+    TerminalRenderer renderer{GlyphTable(set)};
+    EXPECT_EQ(visible(renderer.frame(screen)),
+              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2H\x1b(Bab\x1b[H\x1b[0 q"));
+  }
+  // A PC ANSI terminal knows no set designations.
+  TerminalRenderer cp437{GlyphTable(CharacterSet::cp437)};
+  EXPECT_EQ(visible(cp437.frame(screen)), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2Hab\x1b[H\x1b[0 q"));
+  // Nothing drawn: the ASCII set is still made sure of.
+  TerminalRenderer blank{GlyphTable(CharacterSet::ascii)};
+  EXPECT_EQ(visible(blank.frame(screen_with({}))),
+            visible("\x1b[?25l\x1b[m\x1b[2J\x1b(B\x1b[H\x1b[0 q"));
 }
 
-// Attribute 7 is the terminal's own colours; others map DOS colour order onto ANSI colours.
+// Attribute 7 is the terminal's own colours; others show as their SGR colours. The SGR and
+// the palette indices are written out here.
 TEST(TerminalRenderer, Colours) {
   struct Case {
     std::uint8_t attribute;
-    std::string sequence;
+    std::string sequence;  // from the terminal's own colours
   };
   const std::vector<Case> cases = {
-      {0x07, "\x1b[0m"},        {0x01, "\x1b[0;34;40m"}, {0x04, "\x1b[0;31;40m"},
-      {0x0E, "\x1b[0;93;40m"},  {0x1F, "\x1b[0;97;44m"}, {0x70, "\x1b[0;30;47m"},
-      {0x8C, "\x1b[0;91;100m"}, {0x36, "\x1b[0;33;46m"},
+      {0x07, ""},
+      {0x00, "\x1b[30;40m"},
+      {0x01, "\x1b[34;40m"},
+      {0x04, "\x1b[31;40m"},
+      {0x0E, "\x1b[93;40m"},
+      {0x0B, "\x1b[96;40m"},
+      {0x0F, "\x1b[97;40m"},
+      {0x1F, "\x1b[97;44m"},
+      {0x70, "\x1b[30;47m"},
+      {0x8C, "\x1b[91;100m"},
+      {0x36, "\x1b[33;46m"},
+      {0xCA, "\x1b[92;101m"},
+      {0x5D, "\x1b[95;45m"},
+      {0x63, "\x1b[36;43m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.attribute});
-    CellScreen screen(1, 3);
-    screen.at(1, 2) = Cell{'x', c.attribute};
-    screen.at(1, 3) = Cell{'y', 7};
-    TerminalRenderer renderer(true);
+    TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
+    EmulatedTerminal terminal(4, 12);
+    terminal.feed(renderer.frame(screen_with({})));
+    const CellScreen screen = screen_with({{1, 2, "x", c.attribute}, {1, 3, "y"}});
     const std::string frame = renderer.frame(screen);
-    if (c.attribute != 7) {
-      EXPECT_NE(frame.find(c.sequence + "x\x1b[0my"), std::string::npos);
-    }
-    Terminal terminal(1, 3);
+    const std::string back = c.sequence.empty() ? "" : "\x1b[m";
+    EXPECT_EQ(visible(frame), visible(" " + c.sequence + "x" + back + "y\r"));
     terminal.feed(frame);
     EXPECT_TRUE(shows_all(terminal, screen));
   }
 }
 
-// The cursor ends at its place, shown or hidden, in its shape (DECSCUSR).
+// The glyphs of each character set reach the terminal as its own bytes: a box corner, a block,
+// an accented letter and the glyph of a control code.
+TEST(TerminalRenderer, GlyphsOfEachCharacterSet) {
+  struct Case {
+    std::uint8_t code;
+    std::string utf8, cp437, latin1, ascii;  // the bytes of the glyph, with its G0 set
+  };
+  const std::vector<Case> cases = {
+      {0xC9, "\xE2\x95\x94", "\xC9", "\x1b(0l\x1b(B", "\x1b(0l\x1b(B"},
+      {0xDB, "\xE2\x96\x88", "\xDB", "#", "#"},
+      {0x82, "\xC3\xA9", "\x82", "\xE9", "e"},
+      {0x01, "\xE2\x98\xBA", "o", "o", "o"},
+  };
+  for (const Case& c : cases) {
+    for (CharacterSet set : kAllSets) {
+      SCOPED_TRACE(std::to_string(c.code) + " in set " + std::to_string(static_cast<int>(set)));
+      TerminalRenderer renderer{glyphs_for(set)};
+      EmulatedTerminal terminal(4, 12, set);
+      terminal.feed(renderer.frame(screen_with({})));
+      const CellScreen screen = screen_with({{1, 2, std::string(1, static_cast<char>(c.code))}});
+      const std::string frame = renderer.frame(screen);
+      const std::string& glyph = set == CharacterSet::utf8    ? c.utf8
+                                 : set == CharacterSet::cp437 ? c.cp437
+                                 : set == CharacterSet::ascii ? c.ascii
+                                                              : c.latin1;
+      EXPECT_EQ(visible(frame), visible(" " + glyph + "\r"));
+      terminal.feed(frame);
+      EXPECT_TRUE(shows_all(terminal, screen, set));
+    }
+  }
+}
+
+// The cursor ends at its place, shown or hidden, in its shape; drawing hides it.
 TEST(TerminalRenderer, Cursor) {
   CellScreen screen(5, 10);
   screen.cursor_row = 4;
   screen.cursor_column = 7;
-  screen.cursor_visible = false;
-  TerminalRenderer renderer(true);
-  Terminal terminal(5, 10);
+  TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
+  EmulatedTerminal terminal(5, 10);
   terminal.feed(renderer.frame(screen));
   EXPECT_EQ(terminal.cursor(), std::make_pair(4, 7));
   EXPECT_FALSE(terminal.cursor_visible);
@@ -219,23 +226,22 @@ TEST(TerminalRenderer, Cursor) {
   screen.cursor_shape = CursorShape::underline;
   screen.cursor_row = 5;
   screen.cursor_column = 10;
-  terminal.feed(renderer.frame(screen));
+  std::string frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[B   \x1b[3 q\x1b[?25h"));
+  terminal.feed(frame);
   EXPECT_EQ(terminal.cursor(), std::make_pair(5, 10));
   EXPECT_TRUE(terminal.cursor_visible);
   EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 
-  // Drawing hides the cursor and shows it again at the end.
   screen.at(1, 1).code = 'Z';
-  const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(frame.rfind("\x1b[?25l", 0), 0u);
-  EXPECT_NE(frame.find("\x1b[?25h"), std::string::npos);
+  frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[HZ\x1b[5;10H\x1b[?25h"));
   terminal.feed(frame);
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.cursor(), std::make_pair(5, 10));
 
   screen.cursor_shape = CursorShape::terminal_default;
-  const std::string back = renderer.frame(screen);
-  EXPECT_NE(back.find("\x1b[0 q"), std::string::npos);
+  screen.cursor_visible = false;
+  EXPECT_EQ(visible(renderer.frame(screen)), visible("\x1b[0 q\x1b[?25l"));
 
   // A pending wrap behind the last column shows in the last column.
   screen.cursor_row = 2;
@@ -244,87 +250,185 @@ TEST(TerminalRenderer, Cursor) {
   EXPECT_EQ(terminal.cursor(), std::make_pair(2, 10));
 }
 
-// An unchanged frame sends nothing; one changed cell sends that cell and the cursor alone.
-TEST(TerminalRenderer, SendsOnlyChanges) {
-  CellScreen screen = every_code_screen();
-  screen.cursor_row = 8;
-  screen.cursor_column = 1;
-  TerminalRenderer renderer(true);
-  Terminal terminal(8, 40);
-  terminal.feed(renderer.frame(screen));
+// After forgetting, the next frame clears the terminal and draws every cell again, whatever
+// the terminal showed; so does a model of another size.
+TEST(TerminalRenderer, FullRedrawWhenNotKnown) {
+  CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
+  TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
+  renderer.frame(screen);
   EXPECT_EQ(renderer.frame(screen), "");
-
-  screen.at(6, 20) = Cell{'Q', 0x1E};
+  renderer.forget();
+  EmulatedTerminal terminal(3, 5);
+  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0 garbage");
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(frame, "\x1b[6;20H\x1b[0;93;44mQ\x1b[0m\x1b[8;1H");
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x1b(Ba\x1b[H\x1b[0 q"));
   terminal.feed(frame);
   EXPECT_TRUE(shows_all(terminal, screen));
 
-  // A run of changed cells in one colour needs one move and one colour change.
-  for (int column = 1; column <= 10; ++column) screen.at(7, column) = Cell{'-', 0x0C};
-  const std::string run = renderer.frame(screen);
-  EXPECT_EQ(run, "\x1b[7;1H\x1b[0;91;40m----------\x1b[0m\x1b[8;1H");
-}
-
-// After forgetting, or when the size changes, the next frame redraws the whole screen.
-TEST(TerminalRenderer, FullRedrawWhenNotKnown) {
-  CellScreen screen(3, 5);
-  screen.at(2, 2).code = 'a';
-  TerminalRenderer renderer(true);
-  renderer.frame(screen);
-  renderer.forget();
-  Terminal terminal(3, 5);
-  terminal.feed("garbage\r\nmore garbage");
-  terminal.feed(renderer.frame(screen));
-  EXPECT_TRUE(shows_all(terminal, screen));
-
-  CellScreen larger(4, 6);
-  larger.at(4, 6).code = 'b';
-  Terminal larger_terminal(4, 6);
+  const CellScreen larger = screen_with({{4, 5, "b"}}, 1, 1, 4, 6);
+  EmulatedTerminal larger_terminal(4, 6);
   larger_terminal.feed("junk junk junk");
-  larger_terminal.feed(renderer.frame(larger));
+  const std::string redraw = renderer.frame(larger);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << visible(redraw);
+  larger_terminal.feed(redraw);
   EXPECT_TRUE(shows_all(larger_terminal, larger));
 }
 
-// On a terminal that is not UTF-8, codes outside plain ASCII show as "?" and no byte above 127
-// is sent.
-TEST(TerminalRenderer, NonUtf8Terminal) {
-  const CellScreen screen = every_code_screen();
-  TerminalRenderer renderer(false);
-  const std::string frame = renderer.frame(screen);
-  EXPECT_TRUE(only_own_sequences(frame));
-  for (char c : frame) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-  Terminal terminal(8, 40);
-  terminal.feed(frame);
-  for (int code = 0; code < 256; ++code) {
-    const char32_t shown = terminal.cell(code / 40 + 1, code % 40 + 1).chars[0];
-    const char32_t expected = code == 0 ? U' ' : (code >= 32 && code < 127) ? char32_t(code) : U'?';
-    EXPECT_EQ(shown == 0 ? U' ' : shown, expected) << code;
+// The hand-back leaves the terminal in its own colours, its ASCII set, with auto-wrap on and
+// the cursor shown in its own shape, whatever a half-written frame did.
+TEST(TerminalRenderer, HandbackGivesTheTerminalItsOwnState) {
+  EXPECT_EQ(visible(std::string(kTerminalHandback)),
+            visible("\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h"));
+  EmulatedTerminal terminal(3, 5);
+  terminal.feed("\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b[?7l\x1b[2;4Hqq");
+  terminal.feed(std::string(kTerminalHandback));
+  terminal.feed("\x1b[Hqrstuvw");
+  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  const EmulatedCell first = terminal.cell(1, 1);
+  EXPECT_EQ(first.glyph, U'q');
+  EXPECT_EQ(first.foreground, -1);
+  EXPECT_EQ(first.background, -1);
+  EXPECT_EQ(terminal.cell(2, 1).glyph, U'v');  // wrapped at the right edge
+}
+
+// A window smaller than the model shows its top left part; the terminal never scrolls and the
+// cursor stays in the window.
+TEST(TerminalRenderer, WindowSmallerThanTheModel) {
+  CellScreen screen(6, 12);
+  for (int row = 1; row <= 6; ++row) {
+    for (int column = 1; column <= 12; ++column) {
+      screen.at(row, column) = Cell{static_cast<std::uint8_t>(row % 2 ? 'A' : 0xCD), 0x1F};
+    }
+  }
+  screen.cursor_row = 6;
+  screen.cursor_column = 13;
+  for (CharacterSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    TerminalRenderer renderer{glyphs_for(set)};
+    renderer.frame(screen);
+    renderer.set_window(DisplaySize{4, 8});
+    EmulatedTerminal terminal(4, 8, set);
+    const std::string frame = renderer.frame(screen);
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << visible(frame);
+    terminal.feed(frame);
+    CellScreen part(4, 8);
+    for (int row = 1; row <= 4; ++row) {
+      for (int column = 1; column <= 8; ++column) part.at(row, column) = screen.at(row, column);
+    }
+    EXPECT_TRUE(shows_all(terminal, part, set));
+    EXPECT_EQ(terminal.cursor(), std::make_pair(4, 8));
+
+    // Later frames go on within the window; a change outside it sends nothing.
+    screen.at(2, 3) = Cell{'a', 0x0E};
+    screen.at(5, 10) = Cell{'a', 0x0E};
+    part.at(2, 3) = screen.at(2, 3);
+    terminal.feed(renderer.frame(screen));
+    EXPECT_TRUE(shows_all(terminal, part, set));
+    screen.at(5, 11) = Cell{'q', 0x0E};
+    EXPECT_EQ(renderer.frame(screen), "");
+    screen.at(2, 3) = Cell{0xCD, 0x1F};
   }
 }
 
-// A sequence of random screens: after every frame the terminal shows exactly the model.
-TEST(TerminalRenderer, RandomFramesStayInStep) {
-  std::mt19937 random(7);
-  CellScreen screen(6, 12);
-  TerminalRenderer renderer(true);
-  Terminal terminal(6, 12);
-  for (int round = 0; round < 200; ++round) {
-    const int changes = static_cast<int>(random() % 20);
-    for (int i = 0; i < changes; ++i) {
-      screen.cells[random() % screen.cells.size()] =
-          Cell{static_cast<std::uint8_t>(random()),
-               static_cast<std::uint8_t>(random() % 3 == 0 ? 7 : random())};
+// A window of one cell shows the model's first cell, written without a wrap.
+TEST(TerminalRenderer, WindowOfOneCell) {
+  CellScreen screen = screen_with({{1, 1, "ab"}, {2, 1, "cd"}}, 2, 3, 3, 4);
+  TerminalRenderer renderer{GlyphTable(CharacterSet::utf8)};
+  renderer.set_window(DisplaySize{1, 1});
+  const std::string frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x1b(B\x1b[?7la\x1b[?7h\x1b[H"
+                                    "\x1b[0 q"));
+  EmulatedTerminal terminal(1, 1);
+  terminal.feed(frame);
+  EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
+  EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1));
+}
+
+// A window larger than the model shows it at its top left, the rest blank in the terminal's
+// own colours; a window size of 0 counts as the model's.
+TEST(TerminalRenderer, WindowLargerThanTheModel) {
+  CellScreen screen = screen_with({{1, 1, "\xC9\xCD\xBB", 0x1F}, {4, 12, "q", 0x1F}}, 4, 13);
+  for (int column = 1; column <= 12; ++column) screen.at(3, column) = Cell{' ', 0x1F};
+  for (CharacterSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    TerminalRenderer renderer{glyphs_for(set)};
+    renderer.set_window(DisplaySize{6, 16});
+    EmulatedTerminal terminal(6, 16, set);
+    terminal.feed("\x1b[41m\x1b[2Jjunk everywhere");
+    terminal.feed(renderer.frame(screen));
+    CellScreen whole(6, 16);
+    for (int row = 1; row <= 4; ++row) {
+      for (int column = 1; column <= 12; ++column) whole.at(row, column) = screen.at(row, column);
     }
-    screen.cursor_row = static_cast<int>(random() % 6) + 1;
-    screen.cursor_column = static_cast<int>(random() % 12) + 1;
-    screen.cursor_visible = random() % 2 == 0;
-    const std::string frame = renderer.frame(screen);
-    ASSERT_TRUE(only_own_sequences(frame));
-    terminal.feed(frame);
-    ASSERT_TRUE(shows_all(terminal, screen)) << "round " << round;
-    ASSERT_EQ(terminal.cursor(), std::make_pair(screen.cursor_row, screen.cursor_column));
-    ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+    EXPECT_TRUE(shows_all(terminal, whole, set));
+    EXPECT_EQ(terminal.cursor(), std::make_pair(4, 12));
+
+    renderer.set_window(DisplaySize{0, 0});
+    EmulatedTerminal same_size(4, 12, set);
+    same_size.feed(renderer.frame(screen));
+    EXPECT_TRUE(shows_all(same_size, screen, set));
+  }
+}
+
+// Random screens of the test's glyphs and colours, in every character set and in windows of
+// every kind: after every frame the terminal shows exactly the model, cursor included.
+TEST(TerminalRenderer, RandomFramesStayInStep) {
+  struct Window {
+    int rows;
+    int columns;
+  };
+  const Window windows[] = {{6, 12}, {4, 9}, {8, 15}};
+  for (CharacterSet set : kAllSets) {
+    for (const Window& window : windows) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
+                   "x" + std::to_string(window.columns));
+      std::mt19937 random(7);
+      CellScreen screen(6, 12);
+      TerminalRenderer renderer{glyphs_for(set)};
+      renderer.set_window(DisplaySize{window.rows, window.columns});
+      EmulatedTerminal terminal(window.rows, window.columns, set);
+      const auto pick = [&](auto& table) -> auto& {
+        return table[random() % (sizeof table / sizeof table[0])];
+      };
+      for (int round = 0; round < 300; ++round) {
+        const int changes = static_cast<int>(random() % 30);
+        const bool whole_rows = random() % 4 == 0;
+        for (int i = 0; i < changes; ++i) {
+          const std::uint8_t code = pick(kAlphabet).code;
+          const std::uint8_t attribute = random() % 2 ? 0x07 : pick(kPalette).attribute;
+          if (whole_rows) {
+            const int row = static_cast<int>(random() % 6) + 1;
+            const int from = static_cast<int>(random() % 12) + 1;
+            for (int column = from; column <= 12; ++column) {
+              screen.at(row, column) = Cell{' ', attribute};
+            }
+          } else {
+            screen.cells[random() % screen.cells.size()] = Cell{code, attribute};
+          }
+        }
+        if (random() % 20 == 0) {
+          for (Cell& cell : screen.cells) cell = Cell{' ', 7};
+        }
+        screen.cursor_row = static_cast<int>(random() % 6) + 1;
+        screen.cursor_column = static_cast<int>(random() % 13) + 1;
+        screen.cursor_visible = random() % 2 == 0;
+        const std::string frame = renderer.frame(screen);
+        terminal.feed(frame);
+        CellScreen shown(window.rows, window.columns);
+        for (int row = 1; row <= std::min(6, window.rows); ++row) {
+          for (int column = 1; column <= std::min(12, window.columns); ++column) {
+            shown.at(row, column) = screen.at(row, column);
+          }
+        }
+        ASSERT_TRUE(shows_all(terminal, shown, set)) << "round " << round << ": " << visible(frame);
+        ASSERT_EQ(terminal.cursor(),
+                  std::make_pair(std::min(screen.cursor_row, window.rows),
+                                 std::min({screen.cursor_column, 12, window.columns})))
+            << "round " << round;
+        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+      }
+    }
   }
 }
 

@@ -247,7 +247,7 @@ void HofRunTest::expect_terminal_left_clean() {
       << "before: " << describe_terminal_settings(screen.settings_at_start())
       << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
   EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
-  EXPECT_EQ(foreign_sequences(screen.raw_output()), std::vector<std::string>{});
+  EXPECT_EQ(foreign_sequences(screen.raw_output(), screen.codeset()), std::vector<std::string>{});
 }
 
 }  // namespace hof::e2e

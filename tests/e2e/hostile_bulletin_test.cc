@@ -3,13 +3,12 @@
 // end and a file of NUL bytes. Whatever the bulletin holds, the terminal receives only what the
 // cell renderer sends, no answer of the terminal is typed ahead, the run ends as the line rules
 // say, and the bulletin is left as it was.
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/cp437.h"
 #include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
+#include "tests/e2e/terminal_modes.h"
 
 namespace hof::e2e {
 namespace {
@@ -107,8 +106,9 @@ class HostileBulletinTest : public HofRunTest {
   }
 };
 
-// Titles and names full of sequences that the console driver drops: the screen shows the text
-// around them, the terminal receives none of them, and both files hold them unchanged.
+// Titles and names full of sequences that the console driver drops: on a terminal of every
+// character set the screen shows the text around them, the terminal receives none of them, and
+// both files hold them unchanged.
 TEST_F(HostileBulletinTest, DroppedSequencesNeverReachTheTerminal) {
   const std::string title = "Hall of Fame " + kDroppedSequences[0] + "Top";
   const std::string subtitle = kDroppedSequences[4] + "====" + kDroppedSequences[1] + "====";
@@ -118,7 +118,9 @@ TEST_F(HostileBulletinTest, DroppedSequencesNeverReachTheTerminal) {
   // Each entry's name: a sequence, then the letters that the screen shows of it.
   std::vector<std::string> shown_names;
   for (std::size_t i = 0; i < kDroppedSequences.size(); ++i) {
-    shown_names.push_back("P" + std::to_string(i));
+    // Appended, not joined with "+": GCC 12 warns falsely of an overlap in the join.
+    shown_names.emplace_back("P");
+    shown_names.back() += std::to_string(i);
     const std::string name = kDroppedSequences[i] + shown_names.back();
     bulletin += entry_line(name) + kCrLf;
     plain += plain_line(name) + kCrLf;
@@ -126,42 +128,48 @@ TEST_F(HostileBulletinTest, DroppedSequencesNeverReachTheTerminal) {
   }
   put_bulletin(bulletin);
 
-  auto& screen = start();
-  ASSERT_TRUE(information_screen_shown());
-  press_at_pause("x");
-  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
-      << screen.screen_dump();
-  // The plain file as the operator reads it: each line without its sequence.
-  EXPECT_EQ(screen.screen_row(1), "Hall of Fame Top");
-  EXPECT_EQ(screen.screen_row(2), "========");
-  const auto dots = [&](std::size_t i) {
-    return 30 - kDroppedSequences[i].size() - shown_names[i].size();
-  };
-  for (std::size_t i = 0; i < shown_names.size(); ++i) {
-    EXPECT_EQ(
-        screen.screen_row(4 + static_cast<int>(i)),
-        std::string(17, ' ') + "12/01  " + shown_names[i] + std::string(dots(i), '.') + "      500")
+  for (const TerminalMode& mode : terminal_modes()) {
+    SCOPED_TRACE(mode.name);
+    PtyOptions options = run_options();
+    options.environment = mode.environment;
+    options.codeset = mode.codeset;
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(23) == kSecondPrompt; }))
         << screen.screen_dump();
+    // The plain file as the operator reads it: each line without its sequence.
+    EXPECT_EQ(screen.screen_row(1), "Hall of Fame Top");
+    EXPECT_EQ(screen.screen_row(2), "========");
+    const auto dots = [&](std::size_t i) {
+      return 30 - kDroppedSequences[i].size() - shown_names[i].size();
+    };
+    for (std::size_t i = 0; i < shown_names.size(); ++i) {
+      EXPECT_EQ(screen.screen_row(4 + static_cast<int>(i)),
+                std::string(17, ' ') + "12/01  " + shown_names[i] + std::string(dots(i), '.') +
+                    "      500")
+          << screen.screen_dump();
+    }
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    // The colour file: its clear sequence leaves row 1 empty; a name field shows 29 characters.
+    EXPECT_EQ(screen.screen_row(2), "Hall of Fame Top");
+    EXPECT_EQ(screen.screen_row(3), "========");
+    for (std::size_t i = 0; i < shown_names.size(); ++i) {
+      EXPECT_EQ(screen.screen_row(5 + static_cast<int>(i)),
+                std::string(17, ' ') + "12/01  " + shown_names[i] + std::string(dots(i) - 1, '.') +
+                    "       500")
+          << screen.screen_dump();
+    }
+    expect_files(bulletin, plain, colour);
+    expect_terminal_untouched("xy");
   }
-  press_at_pause("y");
-  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  // The colour file: its clear sequence leaves row 1 empty; a name field shows 29 characters.
-  EXPECT_EQ(screen.screen_row(2), "Hall of Fame Top");
-  EXPECT_EQ(screen.screen_row(3), "========");
-  for (std::size_t i = 0; i < shown_names.size(); ++i) {
-    EXPECT_EQ(screen.screen_row(5 + static_cast<int>(i)),
-              std::string(17, ' ') + "12/01  " + shown_names[i] + std::string(dots(i) - 1, '.') +
-                  "       500")
-        << screen.screen_dump();
-  }
-  expect_files(bulletin, plain, colour);
-  expect_terminal_untouched("xy");
 }
 
 // Every byte value in titles and names, and the cursor games that the console driver does act
 // on (erase, home, save and restore): the run ends normally, the files hold the bytes as read
-// (NUL dropped), and the terminal receives only the renderer's own sequences, on a UTF-8
-// terminal and on one whose locale is not UTF-8.
+// (NUL dropped), and the terminal receives only the renderer's own sequences, on a terminal of
+// every character set.
 TEST_F(HostileBulletinTest, EveryByteValueAndCursorGames) {
   const std::string nul(1, '\0');
   const std::string title = nul + byte_range(1, 127);
@@ -191,31 +199,16 @@ TEST_F(HostileBulletinTest, EveryByteValueAndCursorGames) {
   }
   put_bulletin(bulletin);
 
-  struct Terminal {
-    std::string story;
-    std::vector<std::string> environment;
-    bool utf8;
-  };
-  std::vector<std::string> not_utf8 = plain_environment();
-  for (auto& entry : not_utf8) {
-    if (entry.starts_with("LANG=")) entry = "LANG=C";
-    if (entry.starts_with("LC_ALL=")) entry = "LC_ALL=C";
-  }
-  const Terminal terminals[] = {{"UTF-8 locale", plain_environment(), true},
-                                {"C locale", not_utf8, false}};
-  for (const auto& terminal : terminals) {
-    SCOPED_TRACE(terminal.story);
+  for (const TerminalMode& mode : terminal_modes()) {
+    SCOPED_TRACE(mode.name);
     PtyOptions options = run_options();
-    options.environment = terminal.environment;
+    options.environment = mode.environment;
+    options.codeset = mode.codeset;
     EXPECT_EQ(run_to_the_end(options), 0) << session().screen_dump();
     expect_files(bulletin, plain, colour);
+    // Nothing but the glyphs of the terminal's codeset: no byte above 127 in ASCII, none that
+    // an 8-bit terminal takes for a C1 control.
     expect_terminal_untouched("xy");
-    // A terminal that is not UTF-8 could take a byte above 127 for an 8-bit control.
-    const std::string& raw = session().raw_output();
-    const auto high = std::find_if(raw.begin(), raw.end(), [](char c) { return c & 0x80; });
-    if (!terminal.utf8) {
-      EXPECT_EQ(high, raw.end()) << "byte above 127 at " << (high - raw.begin());
-    }
   }
 }
 

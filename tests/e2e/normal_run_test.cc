@@ -2,9 +2,9 @@
 // the colour file in its colours, and the two new files beside the untouched bulletin.
 #include <regex>
 
-#include "tests/e2e/cp437.h"
 #include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
+#include "tests/e2e/terminal_modes.h"
 
 namespace hof::e2e {
 namespace {
@@ -32,8 +32,8 @@ std::string without_colour_sequences(const std::string& line) {
   return std::regex_replace(line, kSgr, "");
 }
 
-std::string shown(std::string_view line) {
-  std::string glyphs = cp437_to_utf8(line);
+std::string shown(std::string_view line, TerminalCodeset codeset) {
+  std::string glyphs = shown_text(line, codeset);
   glyphs.erase(glyphs.find_last_not_of(' ') + 1);
   return glyphs;
 }
@@ -66,17 +66,24 @@ void expect_rows_show(const PtySession& screen, const std::vector<std::string>& 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = first_row + static_cast<int>(i);
     if (row > 22) break;
-    EXPECT_EQ(screen.screen_row(row), shown(lines[i])) << "row " << row;
+    EXPECT_EQ(screen.screen_row(row), shown(lines[i], screen.codeset())) << "row " << row;
   }
 }
 
 using NormalRunTest = HofRunTest;
 
-// The whole run on the example bulletin: both screens, both files, status 0, and the terminal as
-// it was, with the two keys still typed ahead for the shell.
-TEST_F(NormalRunTest, ExampleBulletinOnTheConsole) {
+class NormalRunInEveryCharacterSet : public HofRunTest,
+                                     public ::testing::WithParamInterface<TerminalMode> {};
+
+// The whole run on the example bulletin, on a terminal of each character set: both screens in
+// its glyphs, both files, status 0, and the terminal as it was, with the two keys still typed
+// ahead for the shell.
+TEST_P(NormalRunInEveryCharacterSet, ExampleBulletinOnTheConsole) {
   const GoldenCase& golden = put_golden_bulletin();
-  auto& screen = start();
+  PtyOptions options = run_options();
+  options.environment = GetParam().environment;
+  options.codeset = GetParam().codeset;
+  auto& screen = start(options);
   ASSERT_TRUE(information_screen_shown());
 
   press_at_pause("x");
@@ -101,7 +108,8 @@ TEST_F(NormalRunTest, ExampleBulletinOnTheConsole) {
   EXPECT_EQ(screen.screen_row(1), "");
   for (std::size_t line = 1; line < colour_lines.size() && line < 24; ++line) {
     const int row = static_cast<int>(line) + 1;
-    EXPECT_EQ(screen.screen_row(row), shown(without_colour_sequences(colour_lines[line])))
+    EXPECT_EQ(screen.screen_row(row),
+              shown(without_colour_sequences(colour_lines[line]), screen.codeset()))
         << "row " << row;
   }
   EXPECT_TRUE(row_in_bright(screen, 2, 1, 80, kBlue));
@@ -119,6 +127,10 @@ TEST_F(NormalRunTest, ExampleBulletinOnTheConsole) {
   expect_terminal_left_clean();
   EXPECT_EQ(visible(screen.take_typed_ahead()), "xy");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, NormalRunInEveryCharacterSet,
+                         ::testing::ValuesIn(terminal_modes()),
+                         [](const auto& info) { return info.param.name; });
 
 // With standard output in a file, the screen texts and both files land there as bytes, and the
 // display stays blank.

@@ -18,6 +18,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "tests/e2e/cp437.h"
+
 namespace hof::e2e {
 namespace {
 
@@ -64,7 +66,8 @@ void set_close_on_exec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOE
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(const PtyOptions& options)
+    : rows_(options.rows), columns_(options.columns), codeset_(options.codeset) {
   if (options.argv.empty()) throw std::invalid_argument("PtySession needs a program");
 
   winsize size{};
@@ -197,7 +200,7 @@ bool PtySession::read_available(milliseconds wait) {
     ssize_t count = read(master_fd_, buffer, sizeof buffer);
     if (count > 0) {
       raw_.append(buffer, static_cast<std::size_t>(count));
-      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
+      show(buffer, static_cast<std::size_t>(count));
       got_any = true;
       continue;
     }
@@ -206,6 +209,35 @@ bool PtySession::read_available(milliseconds wait) {
   }
   if (got_any) vterm_screen_flush_damage(screen_);
   return got_any;
+}
+
+// The bytes onto the screen, those above 127 decoded from the terminal's codeset into the
+// UTF-8 that libvterm reads. libvterm decodes a write that begins with a UTF-8 character as
+// UTF-8 to its end, so that the ASCII behind it would miss the G0 set: each such character goes
+// in a write of its own.
+void PtySession::show(const char* bytes, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80 || codeset_ == TerminalCodeset::utf8 || codeset_ == TerminalCodeset::ascii) {
+      text += bytes[i];
+    } else if (codeset_ == TerminalCodeset::cp437) {
+      text += cp437_to_utf8(std::string_view(bytes + i, 1));
+    } else {
+      append_utf8(text, byte);
+    }
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = at + 1;
+    if (static_cast<unsigned char>(text[at]) >= 0x80) {
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    } else {
+      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    }
+    vterm_input_write(vterm_, text.data() + at, end - at);
+    at = end;
+  }
 }
 
 void PtySession::reap(bool block) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/terminal_bytes.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -37,6 +39,8 @@ struct PtyOptions {
   std::optional<std::string> stdout_file;  // standard output into this file (created, emptied)
   std::optional<std::string> stdin_file;   // standard input from this file
   std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
+  // How the terminal takes the bytes above 127; the screen decodes them so.
+  TerminalCodeset codeset = TerminalCodeset::utf8;
 };
 
 // How one cell of the screen looks.
@@ -112,9 +116,11 @@ class PtySession {
 
   // Every byte that the terminal received from the program.
   const std::string& raw_output() const { return raw_; }
+  TerminalCodeset codeset() const { return codeset_; }
 
  private:
   bool read_available(milliseconds wait);
+  void show(const char* bytes, std::size_t count);
   void reap(bool block);
   void kill_group();
 
@@ -123,6 +129,7 @@ class PtySession {
   int slave_fd_ = -1;
   int rows_;
   int columns_;
+  TerminalCodeset codeset_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;

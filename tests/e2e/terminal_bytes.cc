@@ -26,7 +26,10 @@ bool is_allowed_csi(const ControlSequence& sequence) {
   if (!sequence.intermediates.empty()) return false;
   if (sequence.final == 'h' || sequence.final == 'l') return params == "?25" || params == "?7";
   if (is_private) return false;
-  return std::string_view("HfABCDEFGdJKXm").find(sequence.final) != std::string_view::npos;
+  if (sequence.final == 'J' || sequence.final == 'K') {
+    return params.empty() || params == "0" || params == "1" || params == "2";
+  }
+  return std::string_view("HfABCDEFGdXm").find(sequence.final) != std::string_view::npos;
 }
 
 // The length of a well-formed UTF-8 sequence starting at `at` that is not a C1 control, or 0.
@@ -43,6 +46,31 @@ std::size_t utf8_length(std::string_view bytes, std::size_t at) {
   }
   if (lead == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0) return 0;  // C1
   return length;
+}
+
+// A designation of G0: the ASCII set anywhere, the DEC special graphics set where the terminal
+// shows lines through it.
+bool is_allowed_designation(std::string_view bytes, std::size_t at, TerminalCodeset codeset) {
+  if (at + 2 >= bytes.size() || bytes[at + 1] != '(') return false;
+  if (bytes[at + 2] == 'B') return true;
+  return bytes[at + 2] == '0' &&
+         (codeset == TerminalCodeset::latin1 || codeset == TerminalCodeset::ascii);
+}
+
+// The length of a glyph of the codeset above 127 starting at `at`, or 0.
+std::size_t high_glyph_length(std::string_view bytes, std::size_t at, TerminalCodeset codeset) {
+  const auto byte = static_cast<unsigned char>(bytes[at]);
+  switch (codeset) {
+    case TerminalCodeset::cp437:
+      return 1;
+    case TerminalCodeset::latin1:
+      return byte >= 0xA0 ? 1 : 0;
+    case TerminalCodeset::ascii:
+      return 0;
+    case TerminalCodeset::utf8:
+      break;
+  }
+  return utf8_length(bytes, at);
 }
 
 }  // namespace
@@ -68,7 +96,7 @@ std::string visible(std::string_view bytes) {
   return shown;
 }
 
-std::vector<std::string> foreign_sequences(std::string_view bytes) {
+std::vector<std::string> foreign_sequences(std::string_view bytes, TerminalCodeset codeset) {
   std::vector<std::string> found;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -83,8 +111,7 @@ std::vector<std::string> foreign_sequences(std::string_view bytes) {
         at += 2;
         continue;
       }
-      // The ASCII set and the line-drawing set as G0 (ESC ( B, ESC ( 0).
-      if (kind == '(' && at + 2 < bytes.size() && (bytes[at + 2] == 'B' || bytes[at + 2] == '0')) {
+      if (is_allowed_designation(bytes, at, codeset)) {
         at += 3;
         continue;
       }
@@ -123,9 +150,11 @@ std::vector<std::string> foreign_sequences(std::string_view bytes) {
       ++at;
       continue;
     }
-    const std::size_t length = utf8_length(bytes, at);
+    const std::size_t length = high_glyph_length(bytes, at, codeset);
     if (length == 0) {
-      found.push_back(visible(bytes.substr(at, 1)) + " (not UTF-8, or a C1 control)");
+      found.push_back(visible(bytes.substr(at, 1)) + (codeset == TerminalCodeset::utf8
+                                                          ? " (not UTF-8, or a C1 control)"
+                                                          : " (not a glyph of the codeset)"));
       ++at;
     } else {
       at += length;
