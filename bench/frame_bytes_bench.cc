@@ -104,6 +104,7 @@ class PressingKeyboard final : public hof::Keyboard {
  public:
   std::size_t waiting_bytes() override { return typed_; }
   void wait_for_input(std::chrono::milliseconds) override { ++typed_; }
+  void make_room() override {}
   void discard_waiting() override { typed_ = 0; }
   void read_key() override {}
 
@@ -155,6 +156,7 @@ class BenchSystemState final : public hof::SystemState {
   void give_back() override {}
   bool end_requested() override { return false; }
   [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
+  [[noreturn]] void end_on_request() override { throw RunEnded{128 + 15}; }
 };
 
 // ESC as "\e", CR and LF as "\r" and "\n", other controls and bytes above 126 as "\xNN".

@@ -12,8 +12,11 @@ const std::string kBulletin = kTitle + "\r\n====\r\n12/01  Alpha .........  500\
 const std::string kColourEntryRow =
     std::string(17, ' ') + "12/01  Alpha" + std::string(24, '.') + std::string(7, ' ') + "500";
 
+// The row as a window of the width shows it: cut, without its trailing blanks.
 std::string cut(const std::string& row, int columns) {
-  return row.substr(0, static_cast<std::size_t>(columns));
+  std::string shown = row.substr(0, static_cast<std::size_t>(columns));
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
 }
 
 using ResizeTest = HofRunTest;
