@@ -3,9 +3,11 @@
 //
 // The interpreter's output reaches the screen through the console driver while standard output
 // is the console, and goes to standard output unchanged when it is redirected.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/keyboard.h"
 #include "host/process_start.h"
 #include "host/system_state.h"
 #include "services/argument_line.h"
@@ -17,13 +19,12 @@ namespace {
 constexpr std::string_view kComspecPrefix = "COMSPEC=";
 
 // The interpreter named by the first environment string that begins with "COMSPEC=", byte for
-// byte; without one, the host's stand-in for kDefaultInterpreter.
-std::string interpreter_path(const std::vector<std::string>& environment,
-                             ProcessStarter& processes) {
+// byte; nullopt without one.
+std::optional<std::string> named_interpreter(const std::vector<std::string>& environment) {
   for (const std::string& entry : environment) {
     if (entry.starts_with(kComspecPrefix)) return entry.substr(kComspecPrefix.size());
   }
-  return processes.default_interpreter();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -33,7 +34,10 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
   end_if_requested();
   const ArgumentLine line = build_argument_line(command);
   const std::vector<std::string> environment = host_.processes.environment();
-  const std::string path = interpreter_path(environment, host_.processes);
+  // Without COMSPEC, the host's stand-in for kDefaultInterpreter: our own hofcmd.
+  const std::optional<std::string> named = named_interpreter(environment);
+  const std::string path = named.value_or(host_.processes.default_interpreter());
+  const std::size_t keys_before = host_.keyboard.waiting_bytes();
 
   // The system's own handling applies while the interpreter runs.
   const bool timer_was_in_place = pause_.timer_in_place;
@@ -54,9 +58,14 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
   host_.system.take_over();
   pause_.key_handler_in_place = true;
   pause_.timer_in_place = timer_was_in_place;
-  // The terminal may show more than the model now: keys echoed while the interpreter read
-  // them, or its standard error when standard output is redirected.
-  host_.display.invalidate();
+  // The terminal may show more than the model now: keys that it echoed while they were typed,
+  // the standard error of a command whose standard output is redirected, or whatever an
+  // interpreter of the environment's choice wrote to the terminal itself. Our own interpreter
+  // writes only to its output and reads no key: after it, with no key typed meanwhile, the
+  // terminal shows just the model, and the screen needs no drawing again.
+  if (console_.output_redirected || named || host_.keyboard.waiting_bytes() != keys_before) {
+    host_.display.invalidate();
+  }
   end_if_requested();
 
   // The display's mode is its size at the start, which no command can change on this host (a

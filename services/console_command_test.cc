@@ -194,6 +194,38 @@ TEST_F(RunCommand, LastRowGetsOneLineEnd) {
   EXPECT_FALSE(shown.cursor_visible);
 }
 
+// After our own interpreter the terminal shows just the model, and is not drawn again in full;
+// it is when keys were typed during the command (the terminal echoed them), when standard
+// output is redirected (the command's errors reached the terminal), or when the environment
+// names the interpreter (it may have written to the terminal itself).
+TEST(RunCommandRepaint, OnlyWhereTheTerminalMayShowMore) {
+  struct Case {
+    std::string story;
+    bool key_typed;
+    bool redirected;
+    bool comspec;
+    bool repaint;
+  };
+  const Case cases[] = {
+      {"our own interpreter, no key", false, false, false, false},
+      {"a key typed during the command", true, false, false, true},
+      {"standard output redirected", false, true, false, true},
+      {"an interpreter named by COMSPEC", false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    FakeConsoleHost rig;
+    rig.streams.output_console = !c.redirected;
+    if (c.comspec) rig.processes.environment_strings = {"COMSPEC=/opt/shell"};
+    rig.console.start_up();
+    rig.keyboard.type_at(0);  // a key typed ahead before the command changes nothing
+    if (c.key_typed) rig.processes.while_running = [&] { rig.keyboard.type_at(0); };
+    const int invalidations = rig.display.invalidate_count;
+    rig.console.run_command("type newhof.asc");
+    EXPECT_EQ(rig.display.invalidate_count - invalidations, c.repaint ? 1 : 0);
+  }
+}
+
 // The display's mode is its size at the start: a window resized during the command changes
 // neither the model's size nor what it shows.
 TEST_F(RunCommand, SizeChangeKeepsTheMode) {
