@@ -147,6 +147,22 @@ bool wait_until_group_gone(pid_t group) {
   return true;
 }
 
+// Waits until the process has ended (it is a zombie, not yet reaped, or gone).
+bool wait_until_ended(pid_t process) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'Z') {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 // Runs the checks in a child that starts a session of its own without a terminal.
 template <typename Checks>
 int status_of_detached_child(Checks&& checks) {
@@ -191,7 +207,7 @@ TEST(PosixProcessStarter, ProgramHasTheTerminalWhileItRuns) {
       if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
       ChildChecks check;
       const pid_t other = c.in_the_foreground ? 0 : start_other_group();
-      if (other != 0) tcsetpgrp(tty.subsidiary(), other);
+      if (other != 0) tty.hand_foreground_to(other);
       const pid_t foreground = c.in_the_foreground ? getpgrp() : other;
       // The program tells its number and the terminal's foreground group.
       const Started run =
@@ -246,17 +262,87 @@ TEST(PosixProcessStarter, BackgroundProcessHoldingTheOutputIsNotWaitedFor) {
   }
 }
 
-// An end request while the program runs ends the program's whole process group, SIGTERM first
-// and SIGKILL after a short grace for what ignores it, and the run goes on.
+// What the program wrote before it ended is passed on whole, also what is still in the pipe
+// when the run learns of the end: here the sink holds the run up until the program has ended.
+TEST(PosixProcessStarter, OutputLeftInThePipeIsPassedOn) {
+  EXPECT_TRUE(child_passed(status_of_detached_child([](ChildChecks& check) {
+    std::string output;
+    bool held_up = false;
+    const OutputSink sink = [&](std::string_view bytes) {
+      output.append(bytes);
+      if (held_up || output.find('\n') == std::string::npos) return;
+      held_up = true;
+      const std::vector<long> numbers = numbers_in(output.substr(0, output.find('\n')));
+      if (numbers.size() != 1) return;
+      check(wait_until_ended(static_cast<pid_t>(numbers[0])), "the program never ended");
+    };
+    // 50,000 bytes fit the pipe: the program ends without waiting for the run to read them.
+    make_posix_process_starter()->run("/bin/sh",
+                                      {"-c", "echo $$; head -c 50000 /dev/zero | tr '\\0' h"},
+                                      {"PATH=/usr/bin:/bin"}, &sink);
+    const std::size_t line_end = output.find('\n');
+    check(line_end != std::string::npos && output.substr(line_end + 1) == std::string(50000, 'h'),
+          std::to_string(output.size()) + " bytes were passed on");
+  })));
+}
+
+// A run that has the terminal's foreground again while the program runs (a job shell's "fg"
+// after a stop gives it to the run's group) hands it back to the program.
+TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {
+  const ScratchFolder scratch;
+  const std::string taken = (scratch.path() / "taken").string();
+  HOF_EXPECT_CHILD_PASSED(exit_status_of_child([&] {
+    ChildTerminal tty;
+    if (!tty.become_controlling()) return kChildSetupFailed;
+    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
+    ChildChecks check;
+    std::string output;
+    const OutputSink sink = [&](std::string_view bytes) {
+      if (output.empty()) {
+        tty.hand_foreground_to(getpgrp());
+        check(tcgetpgrp(tty.subsidiary()) == getpgrp(), "the run did not get the foreground");
+        std::ofstream{taken};
+      }
+      output.append(bytes);
+    };
+    // The program tells that it runs, waits until the run has had the foreground, then until it
+    // has the foreground again (up to five seconds each), and says whether it has.
+    const std::string in_foreground = "[ \"$(cut -d' ' -f8 /proc/$$/stat)\" = $$ ]";
+    const std::string script =
+        "echo $$; i=0; until [ -e \"$TAKEN\" ] || [ $i -ge 500 ]; do sleep 0.01; i=$((i+1)); "
+        "done; i=0; until " +
+        in_foreground + " || [ $i -ge 500 ]; do sleep 0.01; i=$((i+1)); done; " + in_foreground +
+        " && echo back || echo lost";
+    make_posix_process_starter()->run("/bin/sh", {"-c", script},
+                                      {"PATH=/usr/bin:/bin", "TAKEN=" + taken}, &sink);
+    check(output.ends_with("back\n"), "the program told \"" + output + "\"");
+    return check.status();
+  }));
+}
+
+// An end request while the program runs ends the program's whole process group, its children
+// too: SIGTERM first, which a program may act on (a stopped one as well), then SIGKILL after a
+// short grace for what ignores it, and the run goes on.
 TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
+  // A shell that sets its trap and then tells the program's group on a line of its own.
+  const std::string ends_on_sigterm = "trap 'echo TERM > \"$MARK\"; exit 0' TERM; sleep 60 & ";
+  const std::string ignores_sigterm = "trap '' TERM; sleep 60 & ";
   struct Case {
     std::string story;
-    std::string trap;
+    std::string program;  // a shell script; it may start $CHILD, a shell script of its own
+    std::string child;
     bool got_sigterm;
   };
   const Case cases[] = {
-      {"a program that ends on SIGTERM", "trap 'echo TERM > \"$MARK\"; exit 0' TERM", true},
-      {"a program that ignores SIGTERM", "trap '' TERM", false},
+      {"a program that ends on SIGTERM", ends_on_sigterm + "echo $$; wait", "", true},
+      {"a child of the program that ends on SIGTERM", "sh -c \"$CHILD\" & wait",
+       ends_on_sigterm + "echo $PPID; wait", true},
+      {"a program that ignores SIGTERM", ignores_sigterm + "echo $$; wait", "", false},
+      {"a child of the program that ignores SIGTERM", "sh -c \"$CHILD\" & wait",
+       ignores_sigterm + "echo $PPID; wait", false},
+      // The program outlives SIGTERM, so that its stopped child is not left to the system.
+      {"a stopped child of the program", "sh -c \"$CHILD\" & trap '' TERM; wait",
+       "trap 'echo TERM > \"$MARK\"; exit 0' TERM; echo $PPID; kill -STOP $$", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
@@ -274,8 +360,8 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
         }
       };
       const StartFailure failure = make_posix_process_starter()->run(
-          "/bin/sh", {"-c", c.trap + "; sleep 60 & echo $$; wait"},
-          {"PATH=/usr/bin:/bin", "MARK=" + mark}, &sink);
+          "/bin/sh", {"-c", c.program}, {"PATH=/usr/bin:/bin", "MARK=" + mark, "CHILD=" + c.child},
+          &sink);
       check(signals::end_requested(), "the program ended before the request");
       check(failure == StartFailure::none, "the start failed");
       const std::vector<long> numbers = numbers_in(output);
@@ -285,9 +371,8 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
       std::ifstream term(mark);
       std::string line;
       std::getline(term, line);
-      check((line == "TERM") == c.got_sigterm, c.got_sigterm
-                                                   ? "the program never got SIGTERM"
-                                                   : "SIGTERM ended a program that ignores it");
+      check((line == "TERM") == c.got_sigterm,
+            c.got_sigterm ? "SIGTERM never came" : "SIGTERM ended a shell that ignores it");
     })));
   }
 }

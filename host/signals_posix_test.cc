@@ -131,6 +131,17 @@ TEST(PosixSignals, EachEndRequest) {
   }
 }
 
+// More end requests than the self-pipe has room for never hold the handler up: the pipe stays
+// readable and the process goes on.
+TEST(PosixSignals, EndRequestsBeyondThePipesRoom) {
+  EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
+    signals::take_over();
+    constexpr int kMoreThanAPipeHolds = 70000;  // a pipe holds 65,536 bytes
+    for (int request = 0; request < kMoreThanAPipeHolds; ++request) raise(SIGUSR1);
+    check(signals::end_requested() && is_readable(signals::end_fd()), "no end request noted");
+  })));
+}
+
 // A resize of the window and a continue after a stop each ask for one redraw, however often
 // they come before it is taken; neither asks for the end of the run.
 TEST(PosixSignals, RedrawOnceAfterAResizeOrAContinue) {

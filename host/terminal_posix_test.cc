@@ -76,17 +76,6 @@ termios run_mode_of(const termios& users) {
   return run;
 }
 
-// Hands the terminal's foreground to the group, also from the background (SIGTTOU held off).
-void hand_foreground_to(const ChildTerminal& tty, pid_t group) {
-  sigset_t held;
-  sigset_t before;
-  sigemptyset(&held);
-  sigaddset(&held, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &held, &before);
-  tcsetpgrp(tty.subsidiary(), group);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
 // Runs the checks in a child on a terminal of its own, which the module's descriptor reaches.
 template <typename Checks>
 int status_of_child_on_terminal(Checks&& checks) {
@@ -192,10 +181,10 @@ TEST(PosixTerminal, StopAndContinue) {
     terminal::give_back_now();
     check(tty.take_output() == handback, "the hand-back after a continue sent other bytes");
     const pid_t other = start_other_group();
-    hand_foreground_to(tty, other);
+    tty.hand_foreground_to(other);
     terminal::take_over_again();
     check(differences(settings_of(tty), users).empty(), "taken over from the background");
-    hand_foreground_to(tty, getpgrp());
+    tty.hand_foreground_to(getpgrp());
     terminal::take_over_again();
     check(differences(settings_of(tty), run).empty(), "not taken over in the foreground again");
     end_other_group(other);

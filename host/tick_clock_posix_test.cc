@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
+#include <optional>
 #include <thread>
 
 #include "host/tick_clock.h"
@@ -25,27 +25,55 @@ TEST(PosixTickClock, MonotonicWithinOnePeriod) {
   }
 }
 
-// Over some 300 ms the ticks advance by the span times 18.2065, give or take the one tick that
-// the spans' ends may fall on either side of: the span is measured both inside the two calls
-// (the least time between them) and outside (the most), so that a loaded machine cannot make
-// the test fail.
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The moment at which the clock's count moves on to the next tick lies between two readings of
+// the steady clock: the one before the last look that still saw the old count, and the one after
+// the first look that saw the new count.
+struct TickStart {
+  std::uint64_t tick;
+  Clock::time_point not_before;
+  Clock::time_point not_after;
+};
+
+// Waits for the next tick to begin: sleeps most of the way, then looks without pause; nullopt
+// when none begins within a second.
+std::optional<TickStart> next_tick_start(TickClock& clock) {
+  std::this_thread::sleep_for(clock.until_next_tick() - std::chrono::milliseconds(1));
+  auto before = Clock::now();  // before the last look that saw the old count
+  const std::uint64_t old = clock.ticks();
+  const auto deadline = before + std::chrono::seconds(1);
+  for (;;) {
+    const auto look_start = Clock::now();
+    const std::uint64_t seen = clock.ticks();
+    const auto look_end = Clock::now();
+    if (seen != old) return TickStart{seen, before, look_end};
+    if (look_end > deadline) return std::nullopt;
+    before = look_start;
+  }
+}
+
+// Ticks come at 18.2065 a second: timed from the start of one tick to the start of one some
+// 300 ms later, the rate lies within the bounds that the readings around each start allow. A
+// loaded machine only widens the bounds; unloaded, they are narrow enough to tell a timer
+// divisor of 65535 from 65536.
 TEST(PosixTickClock, CountsTicksAtTheTimersRate) {
-  using Clock = std::chrono::steady_clock;
-  using Seconds = std::chrono::duration<double>;
-  constexpr double kRate = 18.2065;
+  constexpr double kRate = 1193182.0 / 65536.0;
   const auto clock = make_posix_tick_clock();
-  const auto outer_start = Clock::now();
-  const std::uint64_t first = clock->ticks();
-  const auto inner_start = Clock::now();
+  const std::optional<TickStart> start = next_tick_start(*clock);
+  ASSERT_TRUE(start) << "no tick began within a second";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto inner_end = Clock::now();
-  const std::uint64_t second = clock->ticks();
-  const auto outer_end = Clock::now();
-  const double inner = Seconds(inner_end - inner_start).count();
-  const double outer = Seconds(outer_end - outer_start).count();
-  const double advance = static_cast<double>(second) - static_cast<double>(first);
-  EXPECT_GE(advance, std::floor(inner * kRate) - 1) << "over " << inner << " s at least";
-  EXPECT_LE(advance, std::ceil(outer * kRate) + 1) << "over " << outer << " s at most";
+  const std::optional<TickStart> end = next_tick_start(*clock);
+  ASSERT_TRUE(end) << "no tick began within a second";
+  const TickStart& first = *start;
+  const TickStart& last = *end;
+  ASSERT_GT(last.tick, first.tick);
+  const double ticks = static_cast<double>(last.tick - first.tick);
+  const double longest = Seconds(last.not_after - first.not_before).count();
+  const double shortest = Seconds(last.not_before - first.not_after).count();
+  EXPECT_LE(ticks / longest, kRate) << ticks << " ticks in at most " << longest << " s";
+  EXPECT_GE(ticks / shortest, kRate) << ticks << " ticks in at least " << shortest << " s";
 }
 
 // Sleeping the wait that until_next_tick tells brings the next tick, each time.

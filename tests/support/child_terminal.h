@@ -90,6 +90,19 @@ class ChildTerminal {
     return ioctl(main_, TIOCSWINSZ, &window) == 0;
   }
 
+  // Hands the terminal's foreground to the process group, also from the background (with
+  // SIGTTOU held off meanwhile).
+  bool hand_foreground_to(pid_t group) const {
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    const bool handed = tcsetpgrp(subsidiary_, group) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return handed;
+  }
+
   // Marks the end of what has been written to the terminal so far: read_to_mark then reads up
   // to here. The mark goes through the terminal as output, behind every byte written before it.
   bool write_mark() const {
