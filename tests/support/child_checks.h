@@ -1,0 +1,80 @@
+// Test support: the checks that a test's child process makes (see child_process.h). A child
+// cannot report through the test's own assertions, so it numbers its checks as it makes them:
+// each one that fails is told on standard error with its number and story, and the number of the
+// first failed one becomes the child's exit status. The test then expects child_passed(status).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+namespace hof {
+
+// Exit statuses of a child that could not make its checks at all; checks count below them.
+inline constexpr int kChildSetupFailed = 120;
+// The terminal module's descriptor is not the child's own controlling terminal (ChildTerminal).
+inline constexpr int kChildTerminalNotItsOwn = 121;
+
+class ChildChecks {
+ public:
+  // Makes the next check: true when it holds. One that fails is told on standard error.
+  bool operator()(bool holds, std::string_view story) {
+    ++made_;
+    if (holds) return true;
+    const int number = made_ < kChildSetupFailed ? made_ : kChildSetupFailed - 1;
+    if (first_failed_ == 0) first_failed_ = number;
+    const std::string line =
+        "child check " + std::to_string(number) + " failed: " + std::string(story) + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    return false;
+  }
+
+  // The child's exit status: 0 when every check held, else the number of the first that failed.
+  int status() const { return first_failed_; }
+
+ private:
+  int made_ = 0;
+  int first_failed_ = 0;
+};
+
+// Success when the child passed every check; otherwise what went wrong, in words.
+inline ::testing::AssertionResult child_passed(int status) {
+  if (status == 0) return ::testing::AssertionSuccess();
+  if (status < 0) {
+    return ::testing::AssertionFailure()
+           << "the child crashed, was killed by a signal, or did not end within its bound";
+  }
+  if (status == kChildSetupFailed) {
+    return ::testing::AssertionFailure() << "the child could not be set up for its checks";
+  }
+  if (status == kChildTerminalNotItsOwn) {
+    return ::testing::AssertionFailure()
+           << "terminal::fd() is not the child's controlling terminal";
+  }
+  return ::testing::AssertionFailure()
+         << "the child's check " << status << " failed (its story is on standard error)";
+}
+
+// The terminal module opens /dev/tty once per process. When an earlier test of the same run
+// opened it in the test process itself, every child inherits that descriptor and none can have
+// a terminal of its own; ctest runs each test alone, where this cannot happen.
+inline bool terminal_opened_by_an_earlier_test(int status) {
+  return status == kChildTerminalNotItsOwn &&
+         ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
+}
+
+}  // namespace hof
+
+// Expects the child's exit status to tell that it passed every check; skips the test, with the
+// reason, when an earlier test of the run has taken the child's terminal from it.
+#define HOF_EXPECT_CHILD_PASSED(status)                                                 \
+  do {                                                                                  \
+    const int hof_child_status = (status);                                              \
+    if (::hof::terminal_opened_by_an_earlier_test(hof_child_status)) {                  \
+      GTEST_SKIP() << "an earlier test of this run opened the controlling terminal in " \
+                      "the test process; run this test on its own (as ctest does)";     \
+    }                                                                                   \
+    EXPECT_TRUE(::hof::child_passed(hof_child_status));                                 \
+  } while (false)

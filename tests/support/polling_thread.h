@@ -1,0 +1,42 @@
+// Test support: waits until a thread of this process sleeps in poll(2). A second thread that
+// types a key or raises a signal "while the first one waits" then acts once the first is really
+// waiting, not before it got there, however loaded the machine is.
+#pragma once
+
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace hof {
+
+// The thread number of the calling thread (the process's number for its main thread).
+inline pid_t this_thread_number() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Whether the thread of this process is in poll(2) or ppoll(2) right now.
+inline bool is_polling(pid_t thread) {
+  std::ifstream calls("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  if (!(calls >> number)) return false;  // "running", or no such thread
+#if defined(SYS_poll)
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// Waits until the thread sleeps in poll(2); false when it has not got there within the bound.
+inline bool wait_until_polling(pid_t thread,
+                               std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!is_polling(thread)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace hof
