@@ -151,7 +151,7 @@ TEST(GlyphTable, EightBitTakesOnlySafeSingleBytes) {
     if (character == U'\u2588') return "\x8D";      // full block in KOI8-R
     if (character == U'\u2554') return "\xA5";      // box corner in KOI8-R
     if (character == U'\u00E9') return "\xA4\xA1";  // two bytes
-    if (character == U'\u00FC') return "}";  // u diaeresis in the German ISO 646
+    if (character == U'\u00FC') return "}";         // u diaeresis in the German ISO 646
     return "";
   });
   EXPECT_EQ(table.glyph(0xDB).bytes, "#");

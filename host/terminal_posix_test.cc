@@ -150,14 +150,15 @@ TEST(PosixTerminal, DescriptorOpenedOnce) {
 }
 
 // A stop's hand-back gives the user's settings back and sends the bytes that reset the colours
-// and the character set and show the cursor in the terminal's own shape, once per take-over;
+// and the character set, turn line wrapping on and show the cursor in the terminal's own shape,
+// once per take-over;
 // the continue takes the terminal over again only while the run wants it and has the
 // foreground.
 TEST(PosixTerminal, StopAndContinue) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const termios run = run_mode_of(users);
-    const std::string handback = "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h";
+    const std::string handback = "\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h";
 
     terminal::give_back_now();
     terminal::take_over_again();

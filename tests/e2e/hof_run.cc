@@ -81,8 +81,8 @@ void write_script(const std::string& path, const std::string& body) {
 
 std::string slow_interpreter(const TempDir& where, double seconds) {
   const std::string path = where.file("slowcmd");
-  write_script(
-      path, std::string("\"") + HOFCMD_PATH + "\" \"$@\"\nsleep " + std::to_string(seconds) + "\n");
+  write_script(path, std::string("\"") + HOFCMD_PATH + "\" \"$@\"\nexec sleep " +
+                         std::to_string(seconds) + "\n");
   return path;
 }
 

@@ -41,7 +41,9 @@ bool process_alive(pid_t pid);
 // Writes an executable shell script.
 void write_script(const std::string& path, const std::string& body);
 // A stand-in interpreter that runs the real one and then waits, so that the screen that the
-// command leaves can be read before the run goes on.
+// command leaves can be read before the run goes on. The shell becomes the wait (exec): a shell
+// that starts a child with vfork cannot stop until the child has started, so a Ctrl-Z at that
+// moment would stop the child alone and leave the shell, and the run with it, waiting.
 std::string slow_interpreter(const TempDir& where, double seconds = 1.0);
 
 // A bulletin with the two new files that a run on it must write, byte for byte.

@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/e2e/cp437.h"
@@ -149,7 +152,7 @@ PtySession::PtySession(const PtyOptions& options)
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !exit_status_) {
-    kill_group();
+    kill_session();
     reap(true);
   }
   if (vterm_ != nullptr) vterm_free(vterm_);
@@ -258,7 +261,25 @@ void PtySession::reap(bool block) {
   }
 }
 
-void PtySession::kill_group() {
+void PtySession::kill_session() {
+  // The child leads a session of its own: every process in it is one that the test started,
+  // also those in other process groups (a job shell's job, a command the run started).
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // After the name: state, parent, process group, session.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    long parent = 0;
+    long group = 0;
+    long session = -1;
+    fields >> state >> parent >> group >> session;
+    if (session == pid_) kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+  }
   kill(-pid_, SIGKILL);
   kill(pid_, SIGKILL);
 }
@@ -374,7 +395,7 @@ int PtySession::wait_for_exit(milliseconds bound) {
   if (wait_until([&] { return exit_status_.has_value(); }, bound)) return *exit_status_;
   ADD_FAILURE() << "the program did not end within " << bound.count() << " ms; killed.\n"
                 << screen_dump();
-  kill_group();
+  kill_session();
   reap(true);
   return kNoExit;
 }

@@ -122,7 +122,8 @@ class PtySession {
   bool read_available(milliseconds wait);
   void show(const char* bytes, std::size_t count);
   void reap(bool block);
-  void kill_group();
+  // Kills every process of the child's session, before the child is reaped.
+  void kill_session();
 
   pid_t pid_ = -1;
   int master_fd_ = -1;

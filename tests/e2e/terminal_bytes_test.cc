@@ -27,7 +27,9 @@ TEST(ForeignSequencesTest, WhatEachCodesetAllows) {
       {"\x1b(A\x1b)0", ascii, {"\\e(A", "\\e)0"}},
       {"\xC9\xCD\x82\x9B\x80\xFF", cp437, {}},
       {"\xE9\xA0\xFF", latin1, {}},
-      {"a\x85" "b\x9B", latin1,
+      {"a\x85"
+       "b\x9B",
+       latin1,
        {"\\x85 (not a glyph of the codeset)", "\\x9B (not a glyph of the codeset)"}},
       {"\xE9", ascii, {"\\xE9 (not a glyph of the codeset)"}},
       {"\xC3\xA9", utf8, {}},
