@@ -36,6 +36,7 @@
 #include "services/console.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
+#include "tests/support/visible_bytes.h"
 
 namespace {
 
@@ -159,27 +160,6 @@ class BenchSystemState final : public hof::SystemState {
   [[noreturn]] void end_on_request() override { throw RunEnded{128 + 15}; }
 };
 
-// ESC as "\e", CR and LF as "\r" and "\n", other controls and bytes above 126 as "\xNN".
-std::string visible(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char byte : bytes) {
-    if (byte == 27) {
-      shown += "\\e";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte < 32 || byte > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return shown;
-}
-
 std::vector<Mode> all_modes() {
   std::vector<Mode> modes;
   modes.push_back({"UTF-8", hof::GlyphTable(hof::CharacterSet::utf8)});
@@ -257,7 +237,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (std::size_t mode = 0; mode < display.shown.size(); ++mode) {
     std::printf("\nframe %zu in %s:\n%s\n", show_frame, modes[mode].name,
-                visible(display.shown[mode]).c_str());
+                hof::visible(display.shown[mode]).c_str());
   }
   return status == 0 ? 0 : 1;
 }

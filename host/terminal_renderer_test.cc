@@ -8,26 +8,10 @@
 
 #include "tests/support/emulated_terminal.h"
 #include "tests/support/shown_cells.h"
+#include "tests/support/visible_bytes.h"
 
 namespace hof {
 namespace {
-
-// ESC shown as "\e", other controls as "\xNN", for failure messages.
-std::string visible(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char byte : bytes) {
-    if (byte == 27) {
-      shown += "\\e";
-    } else if (byte < 32 || byte >= 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return shown;
-}
 
 // A text at a place of the screen, in an attribute.
 struct Text {

@@ -12,6 +12,7 @@
 #include "services/fake_console_host.h"
 #include "services/run_error.h"
 #include "tests/support/information_screen.h"
+#include "tests/support/visible_bytes.h"
 
 namespace hof {
 namespace {
@@ -37,23 +38,6 @@ std::string row_text(const CellScreen& screen, int row) {
     text += static_cast<char>(screen.at(row, column).code);
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-// ESC shown as "\e" and other control bytes as "\xNN", so that a line can be read.
-std::string visible(const std::string& line) {
-  std::string shown;
-  for (unsigned char byte : line) {
-    if (byte == 27) {
-      shown += "\\e";
-    } else if (byte < 32 || byte == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  return shown;
 }
 
 std::vector<std::string> split_lines(const std::string& bytes) {

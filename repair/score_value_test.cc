@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/callers_place.h"
+#include "tests/support/visible_bytes.h"
 
 namespace hof {
 namespace {
@@ -28,21 +29,6 @@ struct ScoreCase {
 
 ScoreCase worth(std::string text, double value) { return {std::move(text), value, 0}; }
 ScoreCase faults(std::string text, int fault) { return {std::move(text), 0.0, fault}; }
-
-// The text with its control characters spelled out, for failure messages.
-std::string visible(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c >= 32 && c < 127) {
-      shown += static_cast<char>(c);
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      shown += code;
-    }
-  }
-  return shown;
-}
 
 // The number of the fault that score_value ends the run with, or 0 when it gives a value.
 int fault_of(const std::string& text) {

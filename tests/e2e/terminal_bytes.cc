@@ -75,27 +75,6 @@ std::size_t high_glyph_length(std::string_view bytes, std::size_t at, TerminalCo
 
 }  // namespace
 
-std::string visible(std::string_view bytes) {
-  std::string shown;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == kEsc) {
-      shown += "\\e";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (byte < 32 || byte > 126) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 std::vector<std::string> foreign_sequences(std::string_view bytes, TerminalCodeset codeset) {
   std::vector<std::string> found;
   std::size_t at = 0;

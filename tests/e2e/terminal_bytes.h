@@ -5,11 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace hof::e2e {
+#include "tests/support/visible_bytes.h"
 
-// The bytes with ESC shown as "\e", CR as "\r", LF as "\n", other controls and bytes above 126
-// as "\xNN": for failure messages.
-std::string visible(std::string_view bytes);
+namespace hof::e2e {
 
 // The character set in which a test's terminal takes the bytes above 127.
 enum class TerminalCodeset {
