@@ -31,9 +31,11 @@ class ProcessStarter {
   virtual std::string default_interpreter() = 0;
 
   // Starts the program at path with the given arguments (not counting the program's own name)
-  // and environment, and waits until it ends. Its standard input is the program's own. With a
-  // sink, its standard output and standard error go to the sink as they arrive; without one it
-  // writes to the program's standard output directly.
+  // and environment, and waits until it ends, or ends it on a request to end the run. Its
+  // standard input is the program's own. With a sink, its standard output and standard error go
+  // to the sink as they arrive, up to what waits in the pipe when it ends (a background process
+  // that it left holding the pipe is not waited for); without one it writes to the program's
+  // standard output directly.
   virtual StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment, const OutputSink* sink) = 0;
 };

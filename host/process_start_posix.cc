@@ -7,17 +7,20 @@
 // The command has ended when the program has ended: what is already in the pipe is passed on,
 // and a background process that it left holding the pipe is not waited for. A request to end
 // the run ends the program's whole process group: SIGTERM, then SIGKILL after a short grace.
-// A program stopped at the terminal (Ctrl-Z) stops the run with it, and both go on together.
+// A program that stops (Ctrl-Z) stops the run with it; it goes on when the run goes on in the
+// terminal's foreground.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -123,9 +126,8 @@ class RunningProgram {
           pass_on(output, sink) == Pipe::closed) {
         output = -1;
       }
-      if (reaped(WNOHANG)) {
-        while (output >= 0 && pass_on(output, sink) == Pipe::more) {
-        }
+      if (ended()) {
+        pass_on_what_waits(output, sink);
         return;
       }
     }
@@ -138,13 +140,16 @@ class RunningProgram {
     closed,  // every writer has closed the pipe
   };
 
+  static void hand_on(const OutputSink* sink, const char* bytes, ssize_t count) {
+    if (sink != nullptr && *sink) (*sink)(std::string_view(bytes, static_cast<std::size_t>(count)));
+  }
+
   // Passes on what one read of the pipe gives.
   static Pipe pass_on(int output, const OutputSink* sink) {
     char buffer[PIPE_BUF];
     const ssize_t got = read(output, buffer, sizeof buffer);
     if (got > 0) {
-      if (sink != nullptr && *sink)
-        (*sink)(std::string_view(buffer, static_cast<std::size_t>(got)));
+      hand_on(sink, buffer, got);
       return Pipe::more;
     }
     if (got == 0) return Pipe::closed;
@@ -152,26 +157,58 @@ class RunningProgram {
     return errno == EAGAIN ? Pipe::empty : Pipe::closed;
   }
 
-  // True once the program has ended (and is reaped). A program stopped at the terminal stops
-  // the run too; when both go on, the program has the terminal again.
+  // Passes on the bytes that wait in the pipe when the program has ended, and no more: a
+  // background process that the program left holding the pipe may go on writing.
+  static void pass_on_what_waits(int output, const OutputSink* sink) {
+    int waiting = 0;
+    if (output < 0 || ioctl(output, FIONREAD, &waiting) != 0) return;
+    auto left = static_cast<std::size_t>(waiting);
+    char buffer[PIPE_BUF];
+    while (left > 0 && !signals::end_requested()) {
+      const ssize_t got = read(output, buffer, std::min(left, sizeof buffer));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      hand_on(sink, buffer, got);
+      left -= static_cast<std::size_t>(got);
+    }
+  }
+
+  // True once the program has ended (and is reaped).
   bool reaped(int options) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, options | WUNTRACED);
+    const pid_t done = waitpid(pid_, &status, options);
+    if (done < 0) return errno != EINTR;  // no such child any more
+    return done != 0;
+  }
+
+  // True once the program has ended (and is reaped). A program that stops (Ctrl-Z, or a read
+  // of the terminal from the background) stops the run too, as a shell's job stops whole; it
+  // goes on when the run goes on in the terminal's foreground (not after a "bg").
+  bool ended() {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
     if (done < 0) return errno != EINTR;  // no such child any more
     if (done == 0) return false;
     if (!WIFSTOPPED(status)) return true;
-    if (terminal::foreground_group() == pid_) {
-      terminal::set_foreground_group(getpgrp());
+    stopped_ = true;
+    const int foreground = terminal::foreground_group();
+    if (foreground > 0 && foreground != getpgrp()) {
+      if (foreground == pid_) terminal::set_foreground_group(getpgrp());
       raise(SIGTSTP);  // goes on here when the run is continued
     }
-    terminal::set_foreground_group(pid_);
-    kill(-pid_, SIGCONT);
+    keep_in_foreground();
     return false;
   }
 
-  // A run that was stopped and continued has the foreground again: the program gets it back.
+  // While the run has the terminal's foreground the program has it instead, and a stopped
+  // program goes on; without a terminal (or a foreground) it goes on at once.
   void keep_in_foreground() {
-    if (terminal::foreground_group() == getpgrp()) terminal::set_foreground_group(pid_);
+    const int foreground = terminal::foreground_group();
+    if (foreground == getpgrp()) terminal::set_foreground_group(pid_);
+    if (stopped_ && (foreground == getpgrp() || foreground <= 0)) {
+      stopped_ = false;
+      kill(-pid_, SIGCONT);
+    }
   }
 
   // SIGTERM to the program's whole process group, SIGKILL to what is left of it after the grace.
@@ -191,8 +228,9 @@ class RunningProgram {
     if (!program_ended) reaped(0);
   }
 
-  pid_t pid_;  // also the number of its process group
-  int pidfd_;  // readable once the program has ended; -1 where the system has none
+  pid_t pid_;             // also the number of its process group
+  int pidfd_;             // readable once the program has ended; -1 where the system has none
+  bool stopped_ = false;  // stopped, and not yet sent on
 };
 
 class PosixProcessStarter final : public ProcessStarter {

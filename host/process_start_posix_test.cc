@@ -262,6 +262,24 @@ TEST(PosixProcessStarter, BackgroundProcessHoldingTheOutputIsNotWaitedFor) {
   }
 }
 
+// Nor does a background process that goes on writing into the pipe faster than the run passes
+// the bytes on (here to a slow sink, as to a slow terminal): what waits in the pipe when the
+// program ends is passed on, and no more.
+TEST(PosixProcessStarter, BackgroundWriterDoesNotHoldTheRunUp) {
+  EXPECT_TRUE(child_passed(status_of_detached_child([](ChildChecks& check) {
+    std::string output;
+    const OutputSink slow_sink = [&](std::string_view bytes) {
+      output.append(bytes);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    // "yes" ends once the pipe has no reader, when the child ends.
+    make_posix_process_starter()->run("/bin/sh", {"-c", "echo hi; yes & sleep 0.2"},
+                                      {"PATH=/usr/bin:/bin"}, &slow_sink);
+    check(output.starts_with("hi\n") && output.find_first_not_of("y\n", 3) == std::string::npos,
+          "other output than the program's line and the background's");
+  })));
+}
+
 // What the program wrote before it ended is passed on whole, also what is still in the pipe
 // when the run learns of the end: here the sink holds the run up until the program has ended.
 TEST(PosixProcessStarter, OutputLeftInThePipeIsPassedOn) {

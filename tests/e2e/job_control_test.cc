@@ -1,7 +1,7 @@
 // Job control, run under a job-control shell (hof_job_shell): a stop from outside gives the
 // terminal back before the run stops, and the continue takes it again and redraws the screen,
 // so that a pause in progress goes on seeing single keys; a command stopped at the terminal
-// (Ctrl-Z) stops the run with it, and both go on together.
+// (Ctrl-Z) stops the run with it, and both go on together in the foreground.
 #include <signal.h>
 
 #include "tests/e2e/hof_run.h"
@@ -40,6 +40,19 @@ class JobControlTest : public HofRunTest {
     EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
         << "stopped with the terminal still in the run's settings";
     EXPECT_TRUE(screen.cursor_visible()) << "stopped with the cursor hidden";
+  }
+
+  // "bg": the shell continues the run in the background and keeps the terminal.
+  void continue_in_background(pid_t run) {
+    auto& screen = session();
+    EXPECT_TRUE(screen.wait_until(
+        [&] {
+          kill(screen.pid(), SIGUSR2);
+          screen.pump_for(milliseconds(50));
+          return process_state(run) != "T";
+        },
+        kWaitBound))
+        << "the run did not go on in the background";
   }
 
   // "fg": the shell gives the terminal to the run again and continues it.
@@ -109,6 +122,37 @@ TEST_F(JobControlTest, CtrlZDuringACommand) {
   bring_to_foreground(run);
   EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
   EXPECT_EQ(screen.screen_row(4), kSmallEntryRow);
+  press_at_pause("y");
+  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+  expect_terminal_left_clean();
+}
+
+// After Ctrl-Z during a command and "bg", the terminal stays the shell's and the command stays
+// stopped while the run goes on in the background; after "fg" both go on.
+TEST_F(JobControlTest, CtrlZDuringACommandThenBackground) {
+  put_bulletin(kSmallBulletin);
+  PtyOptions options = job_options();
+  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.5));
+  auto& screen = start(options);
+  ASSERT_TRUE(information_screen_shown());
+  const pid_t run = run_pid();
+  press_at_pause("x");
+  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+      << screen.screen_dump();
+  const std::vector<pid_t> commands = children_of(run);
+  ASSERT_EQ(commands.size(), 1u);
+  screen.send_keys("\x1a");
+  expect_stopped_with_the_terminal_given_back(run);
+
+  continue_in_background(run);
+  // A while in the background: the run does not take the terminal for its command.
+  screen.pump_for(milliseconds(300));
+  EXPECT_EQ(screen.foreground_group(), screen.pid()) << "the shell lost the terminal";
+  EXPECT_EQ(process_state(commands[0]), "T") << "the command went on in the background";
+
+  bring_to_foreground(run);
+  EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
   press_at_pause("y");
   EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
   EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));

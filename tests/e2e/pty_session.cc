@@ -406,6 +406,8 @@ termios PtySession::terminal_settings() const {
   return settings;
 }
 
+pid_t PtySession::foreground_group() const { return tcgetpgrp(master_fd_); }
+
 std::string PtySession::take_typed_ahead() {
   // In canonical mode the queue shows only whole lines; without it every byte can be read.
   const termios saved = terminal_settings();

@@ -110,6 +110,8 @@ class PtySession {
   // The settings of the terminal as the child sees them, read on the pty's slave side.
   termios terminal_settings() const;
   termios settings_at_start() const { return settings_at_start_; }
+  // The terminal's foreground process group, -1 when it cannot be told.
+  pid_t foreground_group() const;
   // The bytes typed into the terminal and not yet read by anyone. Reading them takes them out,
   // so ask only after the child has ended.
   std::string take_typed_ahead();
