@@ -32,7 +32,8 @@ class PosixKeyboard final : public Keyboard {
   std::size_t waiting_bytes() override {
     if (terminal_ < 0 || hung_up_) return 0;
     int count = 0;
-    if (ioctl(terminal_, FIONREAD, &count) != 0 || count < 0) return 0;
+    if (ioctl(terminal_, FIONREAD, &count) != 0) hung_up_ = true;
+    if (hung_up_ || count < 0) return 0;
     return static_cast<std::size_t>(count);
   }
 
@@ -105,12 +106,14 @@ class PosixKeyboard final : public Keyboard {
   }
 
   // One byte of the queue; false when there is none after all (the descriptor is non-blocking).
+  // An end of the input, or a read that fails for good (a process in the background of a
+  // terminal that no shell can bring back gets EIO), leaves the run without a keyboard.
   bool read_byte(unsigned char& byte) {
     ssize_t got;
     do {
       got = read(terminal_, &byte, 1);
     } while (got < 0 && errno == EINTR && !signals::end_requested());
-    if (got == 0) hung_up_ = true;
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) hung_up_ = true;
     return got == 1;
   }
 

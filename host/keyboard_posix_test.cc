@@ -4,7 +4,9 @@
 // that hangs up. Each test runs in a child process of its own, on a fresh terminal in the run's
 // mode.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -227,6 +229,42 @@ TEST(PosixKeyboard, HungUpTerminal) {
         keyboard.read_key();
         keyboard.read_key();
         check(keyboard.waiting_bytes() == 0, "bytes waiting on a hung-up terminal");
+      }));
+}
+
+// A process in an orphaned process group in the terminal's background (its shell has gone, so
+// nobody can bring it to the foreground) may not read the terminal: each read fails with EIO
+// while the queue still polls readable. That is no keyboard either: a read of a key returns, and
+// the queue counts as empty.
+TEST(PosixKeyboard, ReadsThatFailForGood) {
+  HOF_EXPECT_CHILD_PASSED(
+      status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard&, ChildChecks& check) {
+        if (!check(tty.type("k") && tty.wait_for_queue(1), "the key typed never arrived")) return;
+        int done[2];
+        if (!check(pipe(done) == 0, "no pipe")) return;
+        const pid_t parent = fork();
+        if (parent == 0) {
+          // The reader's parent ends at once, so that the reader's group is orphaned.
+          if (fork() == 0) {
+            setpgid(0, 0);
+            alarm(10);  // a reader that never returns ends all the same
+            while (getppid() == parent) usleep(1000);
+            const auto keyboard = make_posix_keyboard();
+            keyboard->read_key();
+            keyboard->wait_for_input(std::chrono::milliseconds(50));
+            const char verdict = keyboard->waiting_bytes() == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t written = write(done[1], &verdict, 1);
+          }
+          _exit(0);
+        }
+        close(done[1]);
+        waitpid(parent, nullptr, 0);
+        pollfd answer{done[0], POLLIN, 0};
+        char verdict = 0;
+        check(poll(&answer, 1, 5000) == 1 && read(done[0], &verdict, 1) == 1,
+              "the read of a key never returned");
+        check(verdict == 'y', "bytes waiting for a reader that may not read");
+        check(tty.queue_length() == 1, "the key was taken from the queue");
       }));
 }
 

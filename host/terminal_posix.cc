@@ -77,8 +77,12 @@ void give_back() {
 
 void give_back_now() {
   if (g_taken_over == 0) return;
-  g_taken_over = 0;
   const int terminal = fd();
+  // The run's settings are in force only while it has the foreground. From the background (a
+  // take-over that stops the run before it takes effect) the terminal is the shell's, its
+  // settings and its screen; the take-over, restarted after the continue, takes effect then.
+  if (tcgetpgrp(terminal) != getpgrp()) return;
+  g_taken_over = 0;
   tcsetattr(terminal, TCSANOW, &g_original);
   std::string_view bytes = kTerminalHandback;
   while (!bytes.empty()) {

@@ -3,7 +3,7 @@
 // starter hands it to a command. Without a controlling terminal every operation does nothing.
 //
 // The give_back_now and take_over_again operations are async-signal-safe, for the handlers of
-// stops and crashes: they use only tcsetattr and write, on state saved beforehand.
+// stops and crashes: they use only tcgetpgrp, tcsetattr and write, on state saved beforehand.
 #pragma once
 
 namespace hof::terminal {
@@ -20,8 +20,8 @@ void take_over();
 // time, also when take_over never ran.
 void give_back();
 
-// For the handler of a stop: if the terminal is taken over, gives its settings back and sends
-// the bytes that show the cursor in its own shape and reset the colours.
+// For the handler of a stop or a crash: if the terminal is taken over and the process is in its
+// foreground, gives its settings back and sends the hand-back bytes (kTerminalHandback).
 void give_back_now();
 // For the handler of SIGCONT: takes the terminal over again if the run wants it and the process
 // is in the terminal's foreground (a process continued in the background leaves the shell's

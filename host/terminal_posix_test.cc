@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "host/signals_posix.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
@@ -195,6 +197,37 @@ TEST(PosixTerminal, StopAndContinue) {
     terminal::take_over_again();
     check(differences(settings_of(tty), users).empty(), "taken over after the give-back");
     check(tty.take_output() == "", "bytes sent after the give-back");
+  }));
+}
+
+// A run started in the background stops at its take-over, as a program that takes over its
+// terminal should, without touching the terminal: the shell's settings and screen stay as they
+// are. Once it has the foreground and goes on, the take-over takes effect.
+TEST(PosixTerminal, TakeOverFromTheBackground) {
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    const termios users = users_settings(tty);
+    const pid_t run = fork();
+    if (run == 0) {
+      setpgid(0, 0);
+      signals::take_over();
+      terminal::take_over();  // stops here until the run has the foreground
+      _exit(differences(settings_of(tty), run_mode_of(users)).empty() ? 0 : 1);
+    }
+    setpgid(run, run);
+    int status = 0;
+    if (!check(waitpid(run, &status, WUNTRACED) == run && WIFSTOPPED(status),
+               "the run did not stop")) {
+      kill(run, SIGKILL);
+      return;
+    }
+    check(differences(settings_of(tty), users).empty(),
+          "the stop changed " + differences(settings_of(tty), users));
+    check(tty.take_output() == "", "the stop sent bytes to the shell's screen");
+    tty.hand_foreground_to(run);
+    kill(run, SIGCONT);
+    check(waitpid(run, &status, 0) == run && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "not taken over in the foreground");
+    tty.hand_foreground_to(getpgrp());
   }));
 }
 
