@@ -5,9 +5,11 @@
 // process of its own, on a fresh terminal; what reaches the terminal is read back from its main
 // side and fed into a terminal emulator.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <vterm.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "host/display.h"
 #include "host/signals_posix.h"
 #include "host/terminal_posix.h"
+#include "host/terminal_renderer.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
@@ -220,10 +223,12 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
       }));
 }
 
-// A frame that the terminal does not take (nobody reads it) ends on a request to end the run.
+// A frame that the terminal does not take (nobody reads it) ends on a request to end the run; the
+// hand-back bytes follow what the terminal took of it, once there is room for them, so that the
+// terminal is not left in the middle of the frame.
 TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
   HOF_EXPECT_CHILD_PASSED(
-      status_of_child_on_terminal(255, 255, [](ChildTerminal&, ChildChecks& check) {
+      status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
         signals::take_over();
         const auto display = make_posix_display();
         sigset_t held;
@@ -231,15 +236,30 @@ TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
         sigaddset(&held, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &held, nullptr);
         const pid_t presenting = this_thread_number();
+        std::atomic<bool> presented{false};
+        std::string arrived;
+        const auto take_what_arrived = [&](int wait_ms) {
+          pollfd ready{tty.main_side(), POLLIN, 0};
+          char buffer[65536];
+          while (poll(&ready, 1, wait_ms) == 1) {
+            const ssize_t got = read(tty.main_side(), buffer, sizeof buffer);
+            if (got <= 0) return;
+            arrived.append(buffer, static_cast<std::size_t>(got));
+          }
+        };
         std::thread requester([&] {
           wait_until_polling(presenting);
           pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
           raise(SIGTERM);
+          while (!presented) take_what_arrived(10);
         });
         display->present(large_screen());
         const bool requested_then = signals::end_requested();
+        presented = true;
         requester.join();
+        take_what_arrived(0);
         check(requested_then, "the frame ended before the request");
+        check(arrived.ends_with(kTerminalHandback), "no hand-back after the dropped frame");
       }));
 }
 

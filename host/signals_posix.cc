@@ -65,12 +65,16 @@ void on_stop(int number) {
   errno = saved_errno;
 }
 
-// Gives the terminal back, then lets the signal do what it would have done: a fault of the
-// program's own comes again when the handler returns, one sent from outside is sent again.
+// Gives the terminal back, then lets the signal do what it would have done: a faulting
+// instruction faults again when the handler returns; a signal sent from outside, or one after
+// which the program would go on (a breakpoint's SIGTRAP, a refused system call's SIGSYS), is
+// sent again.
 void on_crash(int number, siginfo_t* info, void*) {
   terminal::give_back_now();
   sigaction(number, &g_before_crash[number], nullptr);
-  if (info == nullptr || info->si_code <= 0) raise(number);
+  if (info == nullptr || info->si_code <= 0 || number == SIGTRAP || number == SIGSYS) {
+    raise(number);
+  }
 }
 
 void make_pipe() {
