@@ -10,9 +10,12 @@
 
 namespace hof {
 
+// Light grey on black: a blank cell's attribute, which the terminal's own colours stand for.
+inline constexpr std::uint8_t kDefaultAttribute = 7;
+
 struct Cell {
   std::uint8_t code = ' ';
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = kDefaultAttribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 

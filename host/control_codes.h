@@ -20,6 +20,10 @@ inline constexpr std::uint8_t kEsc = 27;     // begins every escape sequence
 // ESC and "[": the control sequence introducer.
 inline constexpr std::string_view kCsi = "\x1b[";
 
+// The printable ASCII characters, space to tilde: every other code is a control code or DEL, or
+// lies above ASCII.
+inline constexpr bool is_printable_ascii(std::uint8_t code) { return code >= 32 && code < 127; }
+
 // A tab moves to the next tab stop; the stops stand at the columns 8k + 1.
 inline constexpr int kTabWidth = 8;
 

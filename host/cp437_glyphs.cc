@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "host/control_codes.h"
+
 namespace hof {
 namespace {
 
@@ -108,8 +110,6 @@ constexpr std::array<std::uint8_t, 256> make_dec_stand_ins() {
 }
 
 constexpr std::array<std::uint8_t, 256> kDecStandIns = make_dec_stand_ins();
-
-bool is_printable_ascii(std::uint8_t code) { return code >= 32 && code < 127; }
 
 }  // namespace
 

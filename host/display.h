@@ -8,6 +8,9 @@
 
 namespace hof {
 
+// A display has at most this many rows and this many columns.
+inline constexpr int kMaxDisplayExtent = 255;
+
 struct DisplaySize {
   int rows = 25;
   int columns = 80;
@@ -18,7 +21,7 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // The terminal's size now, at most 255 x 255; nullopt when it cannot tell.
+  // The terminal's size now, at most kMaxDisplayExtent each way; nullopt when it cannot tell.
   virtual std::optional<DisplaySize> size() = 0;
 
   // Makes the terminal show the model: the cells that changed since the last call, then the

@@ -22,7 +22,6 @@
 namespace hof {
 namespace {
 
-constexpr int kMaxDimension = 255;
 // How long the hand-back after a dropped frame may wait for the terminal to take it.
 constexpr std::chrono::milliseconds kHandbackBound{250};
 
@@ -33,8 +32,8 @@ class PosixDisplay final : public Display {
   std::optional<DisplaySize> size() override {
     std::optional<DisplaySize> window = window_size();
     if (window) {
-      window->rows = std::min(window->rows, kMaxDimension);
-      window->columns = std::min(window->columns, kMaxDimension);
+      window->rows = std::min(window->rows, kMaxDisplayExtent);
+      window->columns = std::min(window->columns, kMaxDisplayExtent);
     }
     return window;
   }

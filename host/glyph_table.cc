@@ -1,5 +1,6 @@
 #include "host/glyph_table.h"
 
+#include "host/control_codes.h"
 #include "host/cp437_glyphs.h"
 
 namespace hof {
@@ -10,8 +11,6 @@ namespace {
 constexpr std::uint8_t kFirstGraphicsByte = 0x5F;
 // 8-bit bytes from here on are characters in every codeset; those below it may be C1 controls.
 constexpr unsigned char kFirstSafeHighByte = 0xA0;
-
-bool is_printable_ascii(std::uint8_t code) { return code >= 32 && code < 127; }
 
 Glyph ascii_glyph(std::uint8_t byte) {
   return Glyph{std::string(1, static_cast<char>(byte)),
@@ -64,7 +63,6 @@ GlyphTable::GlyphTable(CharacterSet set, const CodesetEncoder& encoder) : set_(s
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
     glyphs_[byte] = glyph_in(set, byte, encoder);
-    if (glyphs_[byte].set == GlyphSet::graphics) uses_graphics_set_ = true;
     looks_[byte] = byte;
     for (int earlier = 0; earlier < code; ++earlier) {
       const Glyph& other = glyphs_[static_cast<std::size_t>(earlier)];

@@ -41,8 +41,6 @@ class GlyphTable {
   std::uint8_t look(std::uint8_t code) const { return looks_[code]; }
   // Whether the code's glyph is a single blank, so that its cell shows only its background.
   bool blank(std::uint8_t code) const { return glyphs_[code].bytes == " "; }
-  // Whether some glyph needs the graphics set.
-  bool uses_graphics_set() const { return uses_graphics_set_; }
   // Whether the terminal takes set designations (ESC ( B): every terminal but a PC ANSI one,
   // which knows only its own code page and might show the designation as text.
   bool knows_g0_sets() const { return set_ != CharacterSet::cp437; }
@@ -51,7 +49,6 @@ class GlyphTable {
   CharacterSet set_;
   std::array<Glyph, 256> glyphs_;
   std::array<std::uint8_t, 256> looks_{};
-  bool uses_graphics_set_ = false;
 };
 
 }  // namespace hof

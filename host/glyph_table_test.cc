@@ -213,10 +213,16 @@ TEST(GlyphTable, EveryGlyphIsOneSafeCell) {
 TEST(GlyphTable, LooksAndBlanks) {
   const GlyphTable utf8(CharacterSet::utf8);
   const GlyphTable ascii(CharacterSet::ascii);
-  EXPECT_FALSE(utf8.uses_graphics_set());
-  EXPECT_FALSE(GlyphTable(CharacterSet::cp437).uses_graphics_set());
-  EXPECT_TRUE(ascii.uses_graphics_set());
-  EXPECT_TRUE(GlyphTable(CharacterSet::eight_bit, latin1).uses_graphics_set());
+  const auto uses_graphics_set = [](const GlyphTable& table) {
+    for (int code = 0; code < 256; ++code) {
+      if (table.glyph(static_cast<std::uint8_t>(code)).set == GlyphSet::graphics) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(uses_graphics_set(utf8));
+  EXPECT_FALSE(uses_graphics_set(GlyphTable(CharacterSet::cp437)));
+  EXPECT_TRUE(uses_graphics_set(ascii));
+  EXPECT_TRUE(uses_graphics_set(GlyphTable(CharacterSet::eight_bit, latin1)));
 
   EXPECT_EQ(ascii.look(0x82), ascii.look('e'));   // é shows as e
   EXPECT_EQ(ascii.look(0xC9), ascii.look(0xDA));  // ╔ and ┌ are one corner

@@ -8,7 +8,6 @@ namespace hof {
 namespace {
 
 constexpr int kBright = 8;
-constexpr int kDefaultAttribute = 7;
 
 // The SGR parameter of a colour: 30..37, 90..97 or 39 (default) for the foreground, ten more
 // for the background.

@@ -22,7 +22,8 @@ ConsoleServices::ConsoleServices(ConsoleHost host, ChannelTable& channels)
     : host_(host), channels_(channels) {}
 
 void ConsoleServices::start_up() {
-  // Ctrl-C and Ctrl-Break become keys; SIGTERM and SIGHUP are noted as requests to end the run.
+  // Ctrl-C and Ctrl-Break become keys; the signals that would end the process are noted as
+  // requests to end the run, and a stop, a continue or a resize is handled as it comes.
   host_.system.take_over();
   const DisplaySize size = usable_display_size(host_.display);
   console_.start_mode = size;

@@ -5,7 +5,6 @@
 namespace hof {
 namespace {
 
-constexpr int kMaxDisplayExtent = 255;
 // A display needs a text window of at least one row above its last row.
 constexpr int kMinDisplayRows = 2;
 
