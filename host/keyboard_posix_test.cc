@@ -245,10 +245,11 @@ TEST(PosixKeyboard, ReadsThatFailForGood) {
         const pid_t parent = fork();
         if (parent == 0) {
           // The reader's parent ends at once, so that the reader's group is orphaned.
+          const pid_t readers_parent = getpid();
           if (fork() == 0) {
             setpgid(0, 0);
             alarm(10);  // a reader that never returns ends all the same
-            while (getppid() == parent) usleep(1000);
+            while (getppid() == readers_parent) usleep(1000);
             const auto keyboard = make_posix_keyboard();
             keyboard->read_key();
             keyboard->wait_for_input(std::chrono::milliseconds(50));
