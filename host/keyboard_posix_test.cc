@@ -60,18 +60,6 @@ void hold_off_sigterm() {
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
-// In a thread of its own: asks for the end of the run (SIGTERM) once the thread waits in poll.
-std::thread request_the_end_once_polling(pid_t waiting) {
-  return std::thread([waiting] {
-    wait_until_polling(waiting);
-    sigset_t this_one;
-    sigemptyset(&this_one);
-    sigaddset(&this_one, SIGTERM);
-    pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
-    raise(SIGTERM);
-  });
-}
-
 // The queue's length is the number of bytes typed, whatever they are; discarding empties it.
 TEST(PosixKeyboard, WaitingBytesAndDiscard) {
   HOF_EXPECT_CHILD_PASSED(

@@ -62,19 +62,6 @@ int status_of_child(Checks&& checks) {
   });
 }
 
-// In a thread of its own: asks for the end of the run (SIGTERM, held off in the waiting thread
-// and so handled here) once the waiting thread sleeps in poll.
-std::thread request_the_end_once_polling(pid_t waiting) {
-  return std::thread([waiting] {
-    wait_until_polling(waiting);
-    sigset_t this_one;
-    sigemptyset(&this_one);
-    sigaddset(&this_one, SIGTERM);
-    pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
-    raise(SIGTERM);
-  });
-}
-
 void hold_off(int number) {
   sigset_t held;
   sigemptyset(&held);

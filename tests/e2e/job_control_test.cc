@@ -42,30 +42,39 @@ class JobControlTest : public HofRunTest {
     EXPECT_TRUE(screen.cursor_visible()) << "stopped with the cursor hidden";
   }
 
-  // "bg": the shell continues the run in the background and keeps the terminal.
-  void continue_in_background(pid_t run) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until(
-        [&] {
-          kill(screen.pid(), SIGUSR2);
-          screen.pump_for(milliseconds(50));
-          return process_state(run) != "T";
-        },
-        kWaitBound))
-        << "the run did not go on in the background";
-  }
-
   // "fg": the shell gives the terminal to the run again and continues it.
-  void bring_to_foreground(pid_t run) {
+  void bring_to_foreground(pid_t run) { continue_the_run(run, SIGUSR1); }
+  // "bg": the shell continues the run in the background and keeps the terminal.
+  void continue_in_background(pid_t run) { continue_the_run(run, SIGUSR2); }
+
+  // Asks the shell (with its signal for "fg" or "bg") until the run goes on.
+  void continue_the_run(pid_t run, int request) {
     auto& screen = session();
     EXPECT_TRUE(screen.wait_until(
         [&] {
-          kill(screen.pid(), SIGUSR1);
+          kill(screen.pid(), request);
           screen.pump_for(milliseconds(50));
           return process_state(run) != "T";
         },
         kWaitBound))
         << "the run did not go on";
+  }
+
+  // Starts the run with an interpreter that waits after showing the plain file, and stops the
+  // command with Ctrl-Z while it waits; the run stops with it. Gives the run's number.
+  pid_t stop_during_the_command() {
+    put_bulletin(kSmallBulletin);
+    PtyOptions options = job_options();
+    options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.5));
+    auto& screen = start(options);
+    EXPECT_TRUE(information_screen_shown());
+    const pid_t run = run_pid();
+    press_at_pause("x");
+    EXPECT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+        << screen.screen_dump();
+    screen.send_keys("\x1a");
+    expect_stopped_with_the_terminal_given_back(run);
+    return run;
   }
 };
 
@@ -107,18 +116,8 @@ TEST_F(JobControlTest, StopInAPauseAndGoOn) {
 // Ctrl-Z while a command runs stops the command, and the run with it; after "fg" both go on, and
 // the run ends normally.
 TEST_F(JobControlTest, CtrlZDuringACommand) {
-  put_bulletin(kSmallBulletin);
-  PtyOptions options = job_options();
-  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.5));
-  auto& screen = start(options);
-  ASSERT_TRUE(information_screen_shown());
-  const pid_t run = run_pid();
-  press_at_pause("x");
-  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
-      << screen.screen_dump();
-  screen.send_keys("\x1a");
-  expect_stopped_with_the_terminal_given_back(run);
-
+  const pid_t run = stop_during_the_command();
+  auto& screen = session();
   bring_to_foreground(run);
   EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
   EXPECT_EQ(screen.screen_row(4), kSmallEntryRow);
@@ -131,20 +130,10 @@ TEST_F(JobControlTest, CtrlZDuringACommand) {
 // After Ctrl-Z during a command and "bg", the terminal stays the shell's and the command stays
 // stopped while the run goes on in the background; after "fg" both go on.
 TEST_F(JobControlTest, CtrlZDuringACommandThenBackground) {
-  put_bulletin(kSmallBulletin);
-  PtyOptions options = job_options();
-  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.5));
-  auto& screen = start(options);
-  ASSERT_TRUE(information_screen_shown());
-  const pid_t run = run_pid();
-  press_at_pause("x");
-  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
-      << screen.screen_dump();
+  const pid_t run = stop_during_the_command();
+  auto& screen = session();
   const std::vector<pid_t> commands = children_of(run);
   ASSERT_EQ(commands.size(), 1u);
-  screen.send_keys("\x1a");
-  expect_stopped_with_the_terminal_given_back(run);
-
   continue_in_background(run);
   // A while in the background: the run does not take the terminal for its command.
   screen.pump_for(milliseconds(300));

@@ -3,6 +3,7 @@
 // waiting, not before it got there, however loaded the machine is.
 #pragma once
 
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -37,6 +38,20 @@ inline bool wait_until_polling(pid_t thread,
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// In a thread of its own: asks for the end of the run (SIGTERM) once the waiting thread sleeps
+// in poll. The waiting thread holds SIGTERM off, so the handler runs in the new thread and the
+// waiting one learns of the request only through the end request's self-pipe.
+inline std::thread request_the_end_once_polling(pid_t waiting) {
+  return std::thread([waiting] {
+    wait_until_polling(waiting);
+    sigset_t this_one;
+    sigemptyset(&this_one);
+    sigaddset(&this_one, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
+    raise(SIGTERM);
+  });
 }
 
 }  // namespace hof
