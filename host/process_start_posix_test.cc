@@ -369,18 +369,29 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
     EXPECT_TRUE(child_passed(status_of_detached_child([&](ChildChecks& check) {
       signals::take_over();
       std::string output;
+      auto requested = std::chrono::steady_clock::time_point::max();
       // Once the program is ready, SIGALRM (an end request) comes while the run waits for it.
       const OutputSink sink = [&](std::string_view bytes) {
         output.append(bytes);
-        if (output.find('\n') != std::string::npos) {
+        if (output.find('\n') != std::string::npos &&
+            requested == std::chrono::steady_clock::time_point::max()) {
           const itimerval soon{{0, 0}, {0, 20000}};
           setitimer(ITIMER_REAL, &soon, nullptr);
+          requested = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
         }
       };
       const StartFailure failure = make_posix_process_starter()->run(
           "/bin/sh", {"-c", c.program}, {"PATH=/usr/bin:/bin", "MARK=" + mark, "CHILD=" + c.child},
           &sink);
+      const auto returned = std::chrono::steady_clock::now();
       check(signals::end_requested(), "the program ended before the request");
+      // The grace after SIGTERM is short: the run ends within about a second of the request.
+      check(returned - requested < std::chrono::milliseconds(2500),
+            "the run came back only after " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(returned - requested)
+                        .count()) +
+                " ms");
       check(failure == StartFailure::none, "the start failed");
       const std::vector<long> numbers = numbers_in(output);
       if (!check(numbers.size() == 1, "the program told \"" + output + "\"")) return;
