@@ -85,6 +85,40 @@ TEST_F(PosixFileSystemTest, OutputFilesNamesAndContents) {
   EXPECT_FALSE(fs::exists(folder_ / "newhof.asc"));
 }
 
+// A new file is made as other programs make theirs: readable and writable by all, less what the
+// user's umask takes away.
+TEST_F(PosixFileSystemTest, NewFilesFollowTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{027}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const int status = exit_status_of_child([&] {
+      umask(mask);
+      ChannelTable channels(*files_);
+      channels.open_for_output(2, "newhof.asc");
+      channels.close_all();
+      struct stat made {};
+      if (stat((folder_ / "NEWHOF.ASC").c_str(), &made) != 0) return 1;
+      return (made.st_mode & 0777) == (0666 & ~mask) ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    fs::remove(folder_ / "NEWHOF.ASC");
+  }
+}
+
+// A bulletin that is a terminal (a link to one) is read, but never becomes the controlling
+// terminal of a run that has none.
+TEST_F(PosixFileSystemTest, TerminalAsBulletinIsNoControllingTerminal) {
+  const int status = exit_status_of_child([&] {
+    if (setsid() < 0) return 1;
+    const int main_side = posix_openpt(O_RDWR | O_NOCTTY);
+    if (main_side < 0 || grantpt(main_side) != 0 || unlockpt(main_side) != 0) return 1;
+    fs::create_symlink(ptsname(main_side), folder_ / "ZUZAVU.VUZ");
+    ChannelTable channels(*files_);
+    channels.open_for_input(1, "zuzavu.vuz");
+    return open("/dev/tty", O_RDWR) < 0 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << (status == 2 ? "the bulletin became the controlling terminal" : "");
+}
+
 // A missing input is fault 53 and makes no file; a missing folder is fault 76.
 TEST_F(PosixFileSystemTest, MissingInputAndFolder) {
   ChannelTable channels(*files_);
