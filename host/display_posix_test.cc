@@ -19,6 +19,7 @@
 #include "host/terminal_posix.h"
 #include "host/terminal_renderer.h"
 #include "tests/support/child_checks.h"
+#include "tests/support/child_on_terminal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
 #include "tests/support/polling_thread.h"
@@ -66,19 +67,6 @@ CellScreen small_screen() {
 bool shows_small_screen(const Emulator& shown) {
   return shown.at(1, 1) == U'H' && shown.at(1, 2) == U'i' && shown.at(1, 3) == U' ' &&
          shown.at(12, 40) == U'*' && shown.at(25, 80) == U'Z' && shown.at(25, 79) == U' ';
-}
-
-// Runs the checks in a child on a terminal of its own, of the size given.
-template <typename Checks>
-int status_of_child_on_terminal(int rows, int columns, Checks&& checks) {
-  return exit_status_of_child([&] {
-    ChildTerminal tty;
-    if (!tty.become_controlling(rows, columns)) return kChildSetupFailed;
-    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
-    ChildChecks check;
-    checks(tty, check);
-    return check.status();
-  });
 }
 
 std::string size_text(const std::optional<DisplaySize>& size) {

@@ -18,7 +18,7 @@
 #include "host/signals_posix.h"
 #include "host/terminal_posix.h"
 #include "tests/support/child_checks.h"
-#include "tests/support/child_process.h"
+#include "tests/support/child_on_terminal.h"
 #include "tests/support/child_terminal.h"
 #include "tests/support/polling_thread.h"
 
@@ -40,14 +40,9 @@ std::string holding(const ChildTerminal& tty) {
 // Runs the checks in a child on a terminal of its own, taken over in the run's mode.
 template <typename Checks>
 int status_of_child_at_keyboard(Checks&& checks) {
-  return exit_status_of_child([&] {
-    ChildTerminal tty;
-    if (!tty.become_controlling()) return kChildSetupFailed;
-    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
+  return status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
     terminal::take_over();
-    ChildChecks check;
     checks(tty, *make_posix_keyboard(), check);
-    return check.status();
   });
 }
 

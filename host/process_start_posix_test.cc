@@ -23,8 +23,10 @@
 #include "host/signals_posix.h"
 #include "host/terminal_posix.h"
 #include "tests/support/child_checks.h"
+#include "tests/support/child_on_terminal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
+#include "tests/support/process_stat.h"
 #include "tests/support/scratch_folder.h"
 
 namespace hof {
@@ -121,19 +123,9 @@ std::vector<long> numbers_in(const std::string& output) {
 
 // Whether a process of the group is still alive (a zombie is not).
 bool group_has_live_member(pid_t group) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // After the name in parentheses: the state, the parent, the process group.
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    char state = 0;
-    long parent = 0;
-    long member_of = 0;
-    if (rest >> state >> parent >> member_of && member_of == group && state != 'Z' &&
-        state != 'X') {
-      return true;
-    }
+  for (const pid_t process : all_processes()) {
+    const std::optional<ProcessStat> stat = process_stat(process);
+    if (stat && stat->group == group && stat->state != 'Z' && stat->state != 'X') return true;
   }
   return false;
 }
@@ -151,13 +143,8 @@ bool wait_until_group_gone(pid_t group) {
 bool wait_until_ended(pid_t process) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const std::size_t name_end = line.rfind(')');
-    if (name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'Z') {
-      return true;
-    }
+    const std::optional<ProcessStat> stat = process_stat(process);
+    if (!stat || stat->state == 'Z') return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -201,11 +188,8 @@ TEST(PosixProcessStarter, ProgramHasTheTerminalWhileItRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
-    HOF_EXPECT_CHILD_PASSED(exit_status_of_child([&] {
-      ChildTerminal tty;
-      if (!tty.become_controlling()) return kChildSetupFailed;
-      if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
-      ChildChecks check;
+    HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty,
+                                                            ChildChecks& check) {
       const pid_t other = c.in_the_foreground ? 0 : start_other_group();
       if (other != 0) tty.hand_foreground_to(other);
       const pid_t foreground = c.in_the_foreground ? getpgrp() : other;
@@ -224,7 +208,6 @@ TEST(PosixProcessStarter, ProgramHasTheTerminalWhileItRuns) {
       check(tcgetpgrp(tty.subsidiary()) == foreground,
             "the foreground afterwards is group " + std::to_string(tcgetpgrp(tty.subsidiary())));
       if (other != 0) end_other_group(other);
-      return check.status();
     }));
   }
 }
@@ -309,11 +292,7 @@ TEST(PosixProcessStarter, OutputLeftInThePipeIsPassedOn) {
 TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {
   const ScratchFolder scratch;
   const std::string taken = (scratch.path() / "taken").string();
-  HOF_EXPECT_CHILD_PASSED(exit_status_of_child([&] {
-    ChildTerminal tty;
-    if (!tty.become_controlling()) return kChildSetupFailed;
-    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
-    ChildChecks check;
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
     std::string output;
     const OutputSink sink = [&](std::string_view bytes) {
       if (output.empty()) {
@@ -334,7 +313,6 @@ TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {
     make_posix_process_starter()->run("/bin/sh", {"-c", script},
                                       {"PATH=/usr/bin:/bin", "TAKEN=" + taken}, &sink);
     check(output.ends_with("back\n"), "the program told \"" + output + "\"");
-    return check.status();
   }));
 }
 

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,27 +226,18 @@ TEST(PosixSignals, EndByRequest) {
 // A breakpoint instruction ends the process by SIGTRAP, as it would without the handler, which
 // would otherwise return to the instruction after it and let the program go on.
 TEST(PosixSignals, BreakpointEndsTheProcess) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit no_core_file{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core_file);
-    signals::take_over();
-    asm volatile("int3");
-    _exit(0);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "the process did not end";
+  EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
+    const pid_t breaking = fork();
+    if (breaking == 0) {
+      signals::take_over();
+      asm volatile("int3");
+      _exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTRAP)
-      << (WIFEXITED(status) ? "it went on and exited" : "another signal ended it");
+    int how = 0;
+    waitpid(breaking, &how, 0);
+    check(WIFSIGNALED(how) && WTERMSIG(how) == SIGTRAP,
+          WIFSIGNALED(how) ? "ended by " + name_of(WTERMSIG(how)) : "it went on and exited");
+  })));
 }
 #endif
 

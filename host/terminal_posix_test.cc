@@ -15,7 +15,7 @@
 
 #include "host/signals_posix.h"
 #include "tests/support/child_checks.h"
-#include "tests/support/child_process.h"
+#include "tests/support/child_on_terminal.h"
 #include "tests/support/child_terminal.h"
 
 namespace hof {
@@ -76,19 +76,6 @@ termios run_mode_of(const termios& users) {
   run.c_cc[VMIN] = 1;
   run.c_cc[VTIME] = 0;
   return run;
-}
-
-// Runs the checks in a child on a terminal of its own, which the module's descriptor reaches.
-template <typename Checks>
-int status_of_child_on_terminal(Checks&& checks) {
-  return exit_status_of_child([&] {
-    ChildTerminal tty;
-    if (!tty.become_controlling()) return kChildSetupFailed;
-    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
-    ChildChecks check;
-    checks(tty, check);
-    return check.status();
-  });
 }
 
 // The run's mode changes exactly the flags it names; the user's settings come back exactly, also

@@ -10,6 +10,7 @@
 
 #include "tests/e2e/terminal_bytes.h"
 #include "tests/support/information_screen.h"
+#include "tests/support/process_stat.h"
 
 namespace hof::e2e {
 namespace {
@@ -54,10 +55,8 @@ bool is_crash(int status) {
 }
 
 std::string process_state(pid_t pid) {
-  const auto stat = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
-  if (!stat) return "";
-  const auto end_of_name = stat->rfind(')');
-  return end_of_name == std::string::npos ? "" : stat->substr(end_of_name + 2, 1);
+  const std::optional<ProcessStat> stat = process_stat(pid);
+  return stat ? std::string(1, stat->state) : "";
 }
 
 std::vector<pid_t> children_of(pid_t pid) {

@@ -15,6 +15,7 @@
 
 #include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
+#include "tests/support/process_stat.h"
 
 namespace hof::e2e {
 namespace {
@@ -33,18 +34,8 @@ std::vector<std::string> open_files_in(pid_t pid, const std::filesystem::path& f
 
 // The processor time that the process has used so far, in clock ticks (user and system).
 long cpu_ticks(pid_t pid) {
-  const auto stat = read_file(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
-  if (!stat) return -1;
-  // The fields after the command name, which ends at the last ")": state is field 3, utime 14.
-  std::istringstream fields(stat->substr(stat->rfind(')') + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) utime = std::stol(field);
-    if (number == 15) stime = std::stol(field);
-  }
-  return utime + stime;
+  const std::optional<ProcessStat> stat = process_stat(pid);
+  return stat ? stat->cpu_ticks : -1;
 }
 
 // A run with no controlling terminal: a new session started without one, standard error into

@@ -15,13 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 
 #include "tests/e2e/cp437.h"
+#include "tests/support/process_stat.h"
 
 namespace hof::e2e {
 namespace {
@@ -264,21 +262,9 @@ void PtySession::reap(bool block) {
 void PtySession::kill_session() {
   // The child leads a session of its own: every process in it is one that the test started,
   // also those in other process groups (a job shell's job, a command the run started).
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-    // After the name: state, parent, process group, session.
-    std::istringstream fields(line.substr(line.rfind(')') + 1));
-    std::string state;
-    long parent = 0;
-    long group = 0;
-    long session = -1;
-    fields >> state >> parent >> group >> session;
-    if (session == pid_) kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+  for (const pid_t process : all_processes()) {
+    const std::optional<ProcessStat> stat = process_stat(process);
+    if (stat && stat->session == pid_) kill(process, SIGKILL);
   }
   kill(-pid_, SIGKILL);
   kill(pid_, SIGKILL);

@@ -1,0 +1,35 @@
+// Test support: checks made in a child process (see child_checks.h) on a pseudo-terminal of its
+// own, which the terminal module's descriptor (/dev/tty) reaches as the child's controlling
+// terminal.
+#pragma once
+
+#include <utility>
+
+#include "host/terminal_posix.h"
+#include "tests/support/child_checks.h"
+#include "tests/support/child_process.h"
+#include "tests/support/child_terminal.h"
+
+namespace hof {
+
+// Runs checks(tty, check) in a child on a new terminal of the size given; gives the child's
+// exit status, for child_passed or HOF_EXPECT_CHILD_PASSED.
+template <typename Checks>
+int status_of_child_on_terminal(int rows, int columns, Checks&& checks) {
+  return exit_status_of_child([&] {
+    ChildTerminal tty;
+    if (!tty.become_controlling(rows, columns)) return kChildSetupFailed;
+    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
+    ChildChecks check;
+    checks(tty, check);
+    return check.status();
+  });
+}
+
+// The same on a terminal of 25 x 80.
+template <typename Checks>
+int status_of_child_on_terminal(Checks&& checks) {
+  return status_of_child_on_terminal(25, 80, std::forward<Checks>(checks));
+}
+
+}  // namespace hof
