@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +22,7 @@ namespace hof {
 namespace {
 
 // How long the hand-back after a dropped frame may wait for the terminal to take it.
-constexpr std::chrono::milliseconds kHandbackBound{250};
+constexpr int kHandbackWaitMs = 250;
 
 class PosixDisplay final : public Display {
  public:
@@ -77,30 +76,11 @@ class PosixDisplay final : public Display {
       if (errno == EINTR) continue;
       if (errno != EAGAIN || !signals::wait_until_ready(fd_, POLLOUT)) {
         renderer_.forget();
-        hand_back_after_a_dropped_frame();
+        // The terminal may be left in the middle of the frame: its cursor hidden, its colours
+        // set, in the graphics set. The run is about to end, and must not wait on a slow link.
+        terminal::send_handback(kHandbackWaitMs);
         return;
       }
-    }
-  }
-
-  // The terminal may be left in the middle of a dropped frame: its cursor hidden, its colours
-  // set, in the graphics set. The hand-back bytes put it right, as far as the terminal takes
-  // them within a short bound: the run is about to end, and must not wait on a slow link.
-  void hand_back_after_a_dropped_frame() {
-    std::string_view bytes = kTerminalHandback;
-    const auto deadline = std::chrono::steady_clock::now() + kHandbackBound;
-    while (!bytes.empty()) {
-      const ssize_t written = write(fd_, bytes.data(), bytes.size());
-      if (written > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        continue;
-      }
-      if (written < 0 && errno == EINTR) continue;
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (written == 0 || errno != EAGAIN || left.count() <= 0) return;
-      pollfd ready{fd_, POLLOUT, 0};
-      poll(&ready, 1, static_cast<int>(left.count()));
     }
   }
 

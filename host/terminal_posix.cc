@@ -1,10 +1,12 @@
 #include "host/terminal_posix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 
 #include "host/terminal_renderer.h"
@@ -84,11 +86,23 @@ void give_back_now() {
   if (tcgetpgrp(terminal) != getpgrp()) return;
   g_taken_over = 0;
   tcsetattr(terminal, TCSANOW, &g_original);
+  send_handback(0);  // a full terminal is not waited for: the settings matter more
+}
+
+void send_handback(int wait_ms) {
+  const int terminal = fd();
   std::string_view bytes = kTerminalHandback;
   while (!bytes.empty()) {
     const ssize_t written = write(terminal, bytes.data(), bytes.size());
-    if (written <= 0) return;  // a full or hung-up terminal: the settings matter more
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0 || errno != EAGAIN || wait_ms <= 0) return;  // hung up, or no more waiting
+    pollfd ready{terminal, POLLOUT, 0};
+    poll(&ready, 1, wait_ms);
+    wait_ms = 0;
   }
 }
 

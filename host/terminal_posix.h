@@ -3,7 +3,8 @@
 // starter hands it to a command. Without a controlling terminal every operation does nothing.
 //
 // The give_back_now and take_over_again operations are async-signal-safe, for the handlers of
-// stops and crashes: they use only tcgetpgrp, tcsetattr and write, on state saved beforehand.
+// stops and crashes: they use only tcgetpgrp, tcsetattr, write and poll, on state saved
+// beforehand.
 #pragma once
 
 namespace hof::terminal {
@@ -23,6 +24,10 @@ void give_back();
 // For the handler of a stop or a crash: if the terminal is taken over and the process is in its
 // foreground, gives its settings back and sends the hand-back bytes (kTerminalHandback).
 void give_back_now();
+// Sends the hand-back bytes, which leave any terminal in its own state, whatever a frame or half
+// a frame left it in; a terminal that takes no more for now is waited for once, up to wait_ms
+// (0: not at all). Async-signal-safe.
+void send_handback(int wait_ms);
 // For the handler of SIGCONT: takes the terminal over again if the run wants it and the process
 // is in the terminal's foreground (a process continued in the background leaves the shell's
 // terminal alone, and takes it at the next SIGCONT, when it is brought to the foreground).
