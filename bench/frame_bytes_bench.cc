@@ -22,17 +22,17 @@
 #include <string>
 #include <vector>
 
-#include "host/cursor_motion.h"
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"
+#include "host/posix/character_set_choice.h"
 #include "host/process_start.h"
 #include "host/standard_streams.h"
 #include "host/system_state.h"
-#include "host/terminal_character_set.h"
-#include "host/terminal_renderer.h"
 #include "host/tick_clock.h"
 #include "repair/run_repair.h"
+#include "screen/cursor_motion.h"
+#include "screen/renderer.h"
 #include "services/console.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
@@ -96,7 +96,7 @@ class MeasuringDisplay final : public hof::Display {
     }
   }
 
-  std::vector<hof::TerminalRenderer> renderers_;
+  std::vector<hof::Renderer> renderers_;
   std::ofstream* screens_;
 };
 

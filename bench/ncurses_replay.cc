@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cell_screen.h"
-#include "host/cp437_glyphs.h"
+#include "screen/cell_screen.h"
+#include "screen/cp437_glyphs.h"
 
 namespace {
 

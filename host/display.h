@@ -4,18 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "host/cell_screen.h"
+#include "screen/cell_screen.h"
 
 namespace hof {
-
-// A display has at most this many rows and this many columns.
-inline constexpr int kMaxDisplayExtent = 255;
-
-struct DisplaySize {
-  int rows = 25;
-  int columns = 80;
-  friend bool operator==(const DisplaySize&, const DisplaySize&) = default;
-};
 
 class Display {
  public:

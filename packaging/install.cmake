@@ -9,18 +9,6 @@
 # rules ask (gzip -9n: best compression, no time stamp, so that the same sources give the same
 # bytes). Without gzip they are installed as they are.
 
-include(GNUInstallDirs)
-
-# hofcmd's helper folder. hofrepair finds hofcmd there from its own place, so the lookup is
-# handed the way from the program's folder to this one (and, for a program that cannot tell its
-# own place, the folder of the configured install).
-set(hof_helper_dir "${CMAKE_INSTALL_LIBEXECDIR}/${PROJECT_NAME}")
-file(RELATIVE_PATH hof_helper_from_program "${CMAKE_INSTALL_FULL_BINDIR}"
-  "${CMAKE_INSTALL_FULL_LIBEXECDIR}/${PROJECT_NAME}")
-set_property(SOURCE host/interpreter_path_posix.cc APPEND PROPERTY COMPILE_DEFINITIONS
-  HOF_HELPER_FOLDER_FROM_PROGRAM="${hof_helper_from_program}"
-  HOF_CONFIGURED_HELPER_FOLDER="${CMAKE_INSTALL_FULL_LIBEXECDIR}/${PROJECT_NAME}")
-
 find_program(HOF_GZIP gzip)
 
 # Installs the file `source` into `destination` under the name `name`, compressed when gzip is

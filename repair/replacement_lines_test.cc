@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_file_system.h"
+#include "host/fake/file_system.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "services/fake_console_host.h"
 #include "services/run_error.h"
+#include "tests/support/fake_console_host.h"
 #include "tests/support/information_screen.h"
 #include "tests/support/visible_bytes.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/cell_screen.h"
 #include "host/display.h"
+#include "screen/cell_screen.h"
 #include "services/console_driver.h"
 #include "services/run_error.h"
 

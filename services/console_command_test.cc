@@ -7,7 +7,7 @@
 
 #include "services/argument_line.h"
 #include "services/console.h"
-#include "services/fake_console_host.h"
+#include "tests/support/fake_console_host.h"
 
 namespace hof {
 namespace {

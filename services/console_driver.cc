@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "host/control_codes.h"
+#include "screen/control_codes.h"
 
 namespace hof {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/cell_screen.h"
+#include "screen/cell_screen.h"
 
 namespace hof {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "services/console.h"
-#include "services/fake_console_host.h"
+#include "tests/support/fake_console_host.h"
 
 namespace hof {
 namespace {

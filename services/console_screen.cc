@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <string>
 
-#include "host/control_codes.h"
 #include "host/standard_streams.h"
+#include "screen/control_codes.h"
 #include "services/console.h"
 
 namespace hof {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "services/console.h"
-#include "services/fake_console_host.h"
 #include "tests/support/callers_place.h"
+#include "tests/support/fake_console_host.h"
 
 namespace hof {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/fake_console_host.h"
+#include "tests/support/fake_console_host.h"
 
 namespace hof {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "host/fake_file_system.h"
+#include "host/fake/file_system.h"
 #include "tests/support/callers_place.h"
 
 namespace hof {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/fake_console_host.h"
+#include "tests/support/fake_console_host.h"
 
 namespace hof {
 namespace {

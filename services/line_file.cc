@@ -6,8 +6,8 @@
 #include <new>
 #include <span>
 
-#include "host/control_codes.h"
 #include "host/file_system.h"
+#include "screen/control_codes.h"
 #include "services/dos_name.h"
 
 namespace hof {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/file_system.h"
-#include "host/signals_posix.h"
+#include "host/posix/signals.h"
 #include "services/argument_line.h"
 #include "services/dos_name.h"
 

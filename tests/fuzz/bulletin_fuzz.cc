@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/fake_file_system.h"
+#include "host/fake/file_system.h"
 #include "repair/entry_extraction.h"
 #include "repair/hof_entry.h"
 #include "repair/replacement_lines.h"

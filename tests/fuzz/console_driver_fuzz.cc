@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/cell_screen.h"
+#include "screen/cell_screen.h"
 #include "services/console_driver.h"
 
 namespace {

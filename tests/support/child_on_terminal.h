@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "host/terminal_posix.h"
+#include "host/posix/terminal.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "host/character_set.h"
+#include "screen/character_set.h"
 
 namespace hof {
 

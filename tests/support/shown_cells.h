@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "host/cell_screen.h"
-#include "host/character_set.h"
-#include "host/glyph_table.h"
+#include "screen/cell_screen.h"
+#include "screen/character_set.h"
+#include "screen/glyph_table.h"
 #include "tests/support/emulated_terminal.h"
 
 namespace hof {

@@ -1,0 +1,99 @@
+// The display on the controlling terminal: the renderer's frames, one write each. After a
+// resize of the window (SIGWINCH), or a stop and a continue, the next frame redraws the whole
+// model on the window as it is now.
+#include "host/display.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "host/posix/character_set_choice.h"
+#include "host/posix/signals.h"
+#include "host/posix/terminal.h"
+#include "screen/control_codes.h"
+#include "screen/renderer.h"
+
+namespace hof {
+namespace {
+
+// How long the hand-back after a dropped frame may wait for the terminal to take it.
+constexpr int kHandbackWaitMs = 250;
+
+class PosixDisplay final : public Display {
+ public:
+  PosixDisplay(int fd, Renderer renderer) : fd_(fd), renderer_(std::move(renderer)) {}
+
+  std::optional<DisplaySize> size() override {
+    std::optional<DisplaySize> window = window_size();
+    if (window) {
+      window->rows = std::min(window->rows, kMaxDisplayExtent);
+      window->columns = std::min(window->columns, kMaxDisplayExtent);
+    }
+    return window;
+  }
+
+  void present(const CellScreen& screen) override {
+    if (fd_ < 0) return;
+    if (signals::take_redraw()) {
+      renderer_.set_window(window_size().value_or(DisplaySize{screen.rows, screen.columns}));
+    }
+    write_all(renderer_.frame(screen));
+  }
+
+  void invalidate() override { renderer_.forget(); }
+
+  void bell() override {
+    constexpr char kBellByte = static_cast<char>(kBell);
+    if (fd_ >= 0) write_all(std::string_view(&kBellByte, 1));
+  }
+
+ private:
+  // The terminal window's size, as the terminal tells it; nullopt when it cannot tell.
+  std::optional<DisplaySize> window_size() const {
+    winsize window{};
+    if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 ||
+        window.ws_col == 0) {
+      return std::nullopt;
+    }
+    return DisplaySize{window.ws_row, window.ws_col};
+  }
+
+  // One write(2) for the frame; a short write, a signal or a terminal that takes no more for
+  // now (a slow link) only continues it. A request to end the run, or any other failure (a
+  // hung-up terminal), drops the rest: the model stays the truth.
+  void write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = write(fd_, bytes.data(), bytes.size());
+      if (written >= 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN || !signals::wait_until_ready(fd_, POLLOUT)) {
+        renderer_.forget();
+        // The terminal may be left in the middle of the frame: its cursor hidden, its colours
+        // set, in the graphics set. The run is about to end, and must not wait on a slow link.
+        terminal::send_handback(kHandbackWaitMs);
+        return;
+      }
+    }
+  }
+
+  int fd_;  // the controlling terminal, -1 without one
+  Renderer renderer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> make_posix_display() {
+  const int fd = terminal::fd();
+  return std::make_unique<PosixDisplay>(fd, Renderer(terminal_glyph_table()));
+}
+
+}  // namespace hof

@@ -1,0 +1,129 @@
+// The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
+// with FIONREAD and poll(2) and read only by read_key. Every wait also watches the end request's
+// self-pipe, so a request to end the run wakes it at once.
+#include "host/keyboard.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "host/posix/signals.h"
+#include "host/posix/terminal.h"
+#include "screen/control_codes.h"
+
+namespace hof {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bytes of one key (an escape sequence) that arrive within this time of its first byte
+// belong to it; a slow remote link spreads them out.
+constexpr std::chrono::milliseconds kKeyWindow{100};
+// The terminal's input queue holds this many bytes at most; a full queue cannot grow.
+constexpr std::size_t kFullQueue = 4095;
+
+bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
+
+class PosixKeyboard final : public Keyboard {
+ public:
+  std::size_t waiting_bytes() override {
+    if (terminal_ < 0 || hung_up_) return 0;
+    int count = 0;
+    if (ioctl(terminal_, FIONREAD, &count) != 0) hung_up_ = true;
+    if (hung_up_ || count < 0) return 0;
+    return static_cast<std::size_t>(count);
+  }
+
+  void wait_for_input(std::chrono::milliseconds limit) override {
+    // A queue that already holds keys polls readable at once; then only the limit, or an end
+    // request, ends the wait, and the caller sees new keys by the queue's length.
+    const bool watch_terminal = terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0;
+    wait(watch_terminal, static_cast<int>(limit.count()));
+  }
+
+  void make_room() override {
+    if (waiting_bytes() >= kFullQueue) discard_waiting();
+  }
+
+  void discard_waiting() override {
+    if (terminal_ >= 0) tcflush(terminal_, TCIFLUSH);
+  }
+
+  void read_key() override {
+    if (terminal_ < 0 || hung_up_) return;
+    unsigned char byte = 0;
+    do {
+      if (!wait(true, -1) || hung_up_) return;
+    } while (!read_byte(byte));
+    if (byte != kEsc) return;
+    // A cursor or function key: ESC, then "[" or "O", parameters, and a final byte; Alt with a
+    // key: ESC and that key.
+    const auto deadline = Clock::now() + kKeyWindow;
+    if (!next_byte_before(deadline, byte) || (byte != '[' && byte != 'O')) return;
+    const bool one_more = byte == 'O';  // SS3: a single final byte follows
+    while (next_byte_before(deadline, byte)) {
+      if (one_more || is_final_byte(byte)) return;
+    }
+  }
+
+ private:
+  // Sleeps until the terminal is readable (when watched), the limit passes (-1: no limit) or an
+  // end request arrives. True when the terminal is readable.
+  bool wait(bool watch_terminal, int limit_ms) {
+    if (signals::end_requested()) return false;
+    pollfd fds[2];
+    nfds_t count = 0;
+    int terminal_slot = -1;
+    if (watch_terminal) {
+      terminal_slot = static_cast<int>(count);
+      fds[count++] = {terminal_, POLLIN, 0};
+    }
+    if (signals::end_fd() >= 0) fds[count++] = {signals::end_fd(), POLLIN, 0};
+    if (count == 0 && limit_ms < 0) return false;
+    int ready;
+    do {
+      ready = poll(fds, count, limit_ms);
+    } while (ready < 0 && errno == EINTR && !signals::end_requested());
+    if (ready <= 0 || terminal_slot < 0 || signals::end_requested()) return false;
+    const short events = fds[terminal_slot].revents;
+    if ((events & POLLIN) != 0) return true;
+    // A terminal that hung up would poll ready for ever: from now on there is no keyboard.
+    if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
+    return false;
+  }
+
+  // The next byte of the queue, waited for until the deadline.
+  bool next_byte_before(Clock::time_point deadline, unsigned char& byte) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0 || !wait(true, static_cast<int>(left.count()))) return false;
+      if (read_byte(byte)) return true;
+      if (hung_up_) return false;
+    }
+  }
+
+  // One byte of the queue; false when there is none after all (the descriptor is non-blocking).
+  // An end of the input, or a read that fails for good (a process in the background of a
+  // terminal that no shell can bring back gets EIO), leaves the run without a keyboard.
+  bool read_byte(unsigned char& byte) {
+    ssize_t got;
+    do {
+      got = read(terminal_, &byte, 1);
+    } while (got < 0 && errno == EINTR && !signals::end_requested());
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) hung_up_ = true;
+    return got == 1;
+  }
+
+  int terminal_ = terminal::fd();
+  bool hung_up_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Keyboard> make_posix_keyboard() { return std::make_unique<PosixKeyboard>(); }
+
+}  // namespace hof

@@ -1,0 +1,283 @@
+// Starting a program on a POSIX host, as a shell starts a command: posix_spawn with the given
+// environment and the default handling of every signal that the run ignores, in a process group
+// of its own that is the terminal's foreground group while it runs (so that Ctrl-C and a read of
+// the terminal reach the command, not the run). With a sink, the program's standard output and
+// standard error are one pipe, read as the bytes arrive.
+//
+// The command has ended when the program has ended: what is already in the pipe is passed on,
+// and a background process that it left holding the pipe is not waited for. A request to end
+// the run ends the program's whole process group: SIGTERM, then SIGKILL after a short grace.
+// A program that stops (Ctrl-Z) stops the run with it; it goes on when the run goes on in the
+// terminal's foreground.
+#include "host/process_start.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "host/interpreter_path.h"
+#include "host/posix/errno_table.h"
+#include "host/posix/signals.h"
+#include "host/posix/terminal.h"
+
+extern char** environ;
+
+namespace hof {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long a program may take to end after SIGTERM before its process group gets SIGKILL.
+constexpr milliseconds kGrace{500};
+// How often the wait looks whether the program has stopped (or, without a pidfd, ended).
+constexpr int kLookIntervalMs = 100;
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    posix_spawnattr_init(&attributes_);
+    posix_spawn_file_actions_init(&actions_);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int number : signals::ignored()) sigaddset(&defaults, number);
+    sigset_t no_mask;
+    sigemptyset(&no_mask);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setsigmask(&attributes_, &no_mask);
+    posix_spawnattr_setpgroup(&attributes_, 0);  // a process group of its own
+    posix_spawnattr_setflags(
+        &attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    // The terminal's foreground from its first instruction on, when the run has the foreground.
+    if (hands_on_terminal_) posix_spawn_file_actions_addtcsetpgrp_np(&actions_, terminal::fd());
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  void send_output_to(int write_end) {
+    posix_spawn_file_actions_adddup2(&actions_, write_end, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions_, write_end, STDERR_FILENO);
+  }
+
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  // Whether the program gets the terminal's foreground, which the run then takes back.
+  bool hands_on_terminal() const { return hands_on_terminal_; }
+
+ private:
+  const bool hands_on_terminal_ = terminal::fd() >= 0 && terminal::foreground_group() == getpgrp();
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+// A descriptor that polls readable once the process has ended; -1 where the system has none.
+int open_pidfd(pid_t pid) {
+#if defined(SYS_pidfd_open)
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  return -1;
+#endif
+}
+
+class RunningProgram {
+ public:
+  explicit RunningProgram(pid_t pid) : pid_(pid), pidfd_(open_pidfd(pid)) {}
+  ~RunningProgram() {
+    if (pidfd_ >= 0) close(pidfd_);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Passes the output on (with none, only waits) until the program has ended, or ends it on a
+  // request to end the run.
+  void wait_for_end(int output, const OutputSink* sink) {
+    for (;;) {
+      if (signals::end_requested()) {
+        end_group();
+        return;
+      }
+      keep_in_foreground();
+      pollfd fds[3] = {{output, POLLIN, 0}, {pidfd_, POLLIN, 0}, {signals::end_fd(), POLLIN, 0}};
+      poll(fds, 3, kLookIntervalMs);  // a negative descriptor is passed over
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+          pass_on(output, sink) == Pipe::closed) {
+        output = -1;
+      }
+      if (ended()) {
+        pass_on_what_waits(output, sink);
+        return;
+      }
+    }
+  }
+
+ private:
+  enum class Pipe {
+    more,    // bytes were passed on, or the read was interrupted: there may be more
+    empty,   // nothing in the pipe for now
+    closed,  // every writer has closed the pipe
+  };
+
+  static void hand_on(const OutputSink* sink, const char* bytes, ssize_t count) {
+    if (sink != nullptr && *sink) (*sink)(std::string_view(bytes, static_cast<std::size_t>(count)));
+  }
+
+  // Passes on what one read of the pipe gives.
+  static Pipe pass_on(int output, const OutputSink* sink) {
+    char buffer[PIPE_BUF];
+    const ssize_t got = read(output, buffer, sizeof buffer);
+    if (got > 0) {
+      hand_on(sink, buffer, got);
+      return Pipe::more;
+    }
+    if (got == 0) return Pipe::closed;
+    if (errno == EINTR) return Pipe::more;
+    return errno == EAGAIN ? Pipe::empty : Pipe::closed;
+  }
+
+  // Passes on the bytes that wait in the pipe when the program has ended, and no more: a
+  // background process that the program left holding the pipe may go on writing.
+  static void pass_on_what_waits(int output, const OutputSink* sink) {
+    int waiting = 0;
+    if (output < 0 || ioctl(output, FIONREAD, &waiting) != 0) return;
+    auto left = static_cast<std::size_t>(waiting);
+    char buffer[PIPE_BUF];
+    while (left > 0 && !signals::end_requested()) {
+      const ssize_t got = read(output, buffer, std::min(left, sizeof buffer));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      hand_on(sink, buffer, got);
+      left -= static_cast<std::size_t>(got);
+    }
+  }
+
+  // True once the program has ended (and is reaped).
+  bool reaped(int options) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, options);
+    if (done < 0) return errno != EINTR;  // no such child any more
+    return done != 0;
+  }
+
+  // True once the program has ended (and is reaped). A program that stops (Ctrl-Z, or a read
+  // of the terminal from the background) stops the run too, as a shell's job stops whole; it
+  // goes on when the run goes on in the terminal's foreground (not after a "bg").
+  bool ended() {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (done < 0) return errno != EINTR;  // no such child any more
+    if (done == 0) return false;
+    if (!WIFSTOPPED(status)) return true;
+    stopped_ = true;
+    const int foreground = terminal::foreground_group();
+    if (foreground > 0 && foreground != getpgrp()) {
+      if (foreground == pid_) terminal::set_foreground_group(getpgrp());
+      raise(SIGTSTP);  // goes on here when the run is continued
+    }
+    keep_in_foreground();
+    return false;
+  }
+
+  // While the run has the terminal's foreground the program has it instead, and a stopped
+  // program goes on; without a terminal (or a foreground) it goes on at once.
+  void keep_in_foreground() {
+    const int foreground = terminal::foreground_group();
+    if (foreground == getpgrp()) terminal::set_foreground_group(pid_);
+    if (stopped_ && (foreground == getpgrp() || foreground <= 0)) {
+      stopped_ = false;
+      kill(-pid_, SIGCONT);
+    }
+  }
+
+  // SIGTERM to the program's whole process group, SIGKILL to what is left of it after the grace.
+  void end_group() {
+    kill(-pid_, SIGTERM);
+    kill(-pid_, SIGCONT);  // a stopped process acts on SIGTERM only when it goes on
+    const auto deadline = Clock::now() + kGrace;
+    bool program_ended = false;
+    while (Clock::now() < deadline) {
+      program_ended = program_ended || reaped(WNOHANG);
+      if (program_ended && kill(-pid_, 0) != 0) return;  // the group is empty
+      // Once the program is reaped its pidfd stays readable: then only the time is waited for.
+      pollfd wake{program_ended ? -1 : pidfd_, POLLIN, 0};
+      poll(&wake, 1, 20);
+    }
+    kill(-pid_, SIGKILL);
+    if (!program_ended) reaped(0);
+  }
+
+  pid_t pid_;             // also the number of its process group
+  int pidfd_;             // readable once the program has ended; -1 where the system has none
+  bool stopped_ = false;  // stopped, and not yet sent on
+};
+
+class PosixProcessStarter final : public ProcessStarter {
+ public:
+  std::vector<std::string> environment() override {
+    std::vector<std::string> strings;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      strings.emplace_back(*entry);
+    }
+    return strings;
+  }
+
+  std::string default_interpreter() override { return interpreter_for_running_program(); }
+
+  StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const OutputSink* sink) override {
+    std::vector<std::string> argument_strings{path};
+    argument_strings.insert(argument_strings.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment_strings = environment;
+    std::vector<char*> argv = pointers_to(argument_strings);
+    std::vector<char*> envp = pointers_to(environment_strings);
+
+    SpawnSettings settings;
+    int output[2] = {-1, -1};
+    if (sink != nullptr) {
+      if (pipe2(output, O_CLOEXEC) != 0) return start_failure_of_errno(errno);
+      fcntl(output[0], F_SETFL, fcntl(output[0], F_GETFL) | O_NONBLOCK);
+      settings.send_output_to(output[1]);
+    }
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(),
+                                  argv.data(), envp.data());
+    if (output[1] >= 0) close(output[1]);
+    if (error == 0) RunningProgram(pid).wait_for_end(output[0], sink);
+    if (output[0] >= 0) close(output[0]);
+    // Also after a failed start: the program may have taken the foreground before its exec
+    // failed.
+    if (settings.hands_on_terminal()) terminal::set_foreground_group(getpgrp());
+    return start_failure_of_errno(error);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessStarter> make_posix_process_starter() {
+  return std::make_unique<PosixProcessStarter>();
+}
+
+}  // namespace hof

@@ -1,0 +1,164 @@
+#include "screen/cp437_glyphs.h"
+
+#include <array>
+#include <string_view>
+
+#include "screen/control_codes.h"
+
+namespace hof {
+namespace {
+
+// Unicode code points of the code page 437 glyphs, sixteen codes to a line.
+constexpr char32_t kUnicode[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  //
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 0x20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  //
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 0x30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  //
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 0x40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  //
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 0x50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  //
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 0x60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  //
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 0x70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  //
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  //
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  //
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  //
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  //
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  //
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  //
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  //
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
+};
+
+// ASCII look-alikes of the codes that are not printable ASCII: the control codes 0..31, then
+// 127..255. Box drawing becomes "+", "-" and "|", shades and blocks "#". ("\?" is "?".)
+constexpr std::string_view kControlLookAlikes = " oo\?\?\?\?*#o#\?\?\?\?*><|!\?\?-|^v><L-^v";
+constexpr std::string_view kUpperLookAlikes =
+    "^"                      // 127 (a house)
+    "CueaaaaceeeiiiAA"       // 0x80
+    "EaAooouuyOUcLYPf"       // 0x90
+    "aiounNao\?--\?\?!<>"    // 0xA0
+    "###|++++++|+++++"       // 0xB0
+    "++++-++++++++-++"       // 0xC0
+    "+++++++++++#####"       // 0xD0
+    "aB\?nEout\?O\?d\?\?en"  // 0xE0
+    "=+><\?\?/~o..\?n2# ";   // 0xF0
+
+// DEC special graphics characters: the glyphs of that set's bytes 0x60..0x7E that code page 437
+// shares, by the set's own letters.
+constexpr std::uint8_t kDiamond = '`';
+constexpr std::uint8_t kCheckerboard = 'a';
+constexpr std::uint8_t kDegree = 'f';
+constexpr std::uint8_t kPlusMinus = 'g';
+constexpr std::uint8_t kLowerRight = 'j';
+constexpr std::uint8_t kUpperRight = 'k';
+constexpr std::uint8_t kUpperLeft = 'l';
+constexpr std::uint8_t kLowerLeft = 'm';
+constexpr std::uint8_t kCross = 'n';
+constexpr std::uint8_t kHorizontal = 'q';
+constexpr std::uint8_t kTeeRight = 't';  // ├
+constexpr std::uint8_t kTeeLeft = 'u';   // ┤
+constexpr std::uint8_t kTeeUp = 'v';     // ┴
+constexpr std::uint8_t kTeeDown = 'w';   // ┬
+constexpr std::uint8_t kVertical = 'x';
+constexpr std::uint8_t kLessEqual = 'y';
+constexpr std::uint8_t kGreaterEqual = 'z';
+constexpr std::uint8_t kPi = '{';
+constexpr std::uint8_t kPound = '}';
+constexpr std::uint8_t kCentreDot = '~';
+
+constexpr std::array<std::uint8_t, 256> make_dec_stand_ins() {
+  std::array<std::uint8_t, 256> table{};
+  table[0x04] = kDiamond;
+  table[0x07] = kCentreDot;
+  table[0x1C] = kLowerLeft;
+  table[0x9C] = kPound;
+  table[0xB0] = table[0xB1] = table[0xB2] = kCheckerboard;
+  // Single and double lines alike become the set's single lines.
+  table[0xB3] = table[0xBA] = kVertical;
+  table[0xC4] = table[0xCD] = kHorizontal;
+  table[0xB4] = table[0xB5] = table[0xB6] = table[0xB9] = kTeeLeft;
+  table[0xC3] = table[0xC6] = table[0xC7] = table[0xCC] = kTeeRight;
+  table[0xC1] = table[0xCA] = table[0xCF] = table[0xD0] = kTeeUp;
+  table[0xC2] = table[0xCB] = table[0xD1] = table[0xD2] = kTeeDown;
+  table[0xC5] = table[0xCE] = table[0xD7] = table[0xD8] = kCross;
+  table[0xBF] = table[0xB7] = table[0xB8] = table[0xBB] = kUpperRight;
+  table[0xDA] = table[0xC9] = table[0xD5] = table[0xD6] = kUpperLeft;
+  table[0xD9] = table[0xBC] = table[0xBD] = table[0xBE] = kLowerRight;
+  table[0xC0] = table[0xC8] = table[0xD3] = table[0xD4] = kLowerLeft;
+  table[0xE3] = kPi;
+  table[0xF1] = kPlusMinus;
+  table[0xF2] = kGreaterEqual;
+  table[0xF3] = kLessEqual;
+  table[0xF8] = kDegree;
+  table[0xF9] = table[0xFA] = kCentreDot;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDecStandIns = make_dec_stand_ins();
+
+}  // namespace
+
+char32_t cp437_unicode(std::uint8_t code) { return kUnicode[code]; }
+
+std::string utf8_of(char32_t character) {
+  std::string bytes;
+  if (character < 0x80) {
+    bytes += static_cast<char>(character);
+  } else if (character < 0x800) {
+    bytes += static_cast<char>(0xC0 | (character >> 6));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (character >> 12));
+    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (character >> 18));
+    bytes += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return bytes;
+}
+
+std::uint8_t dec_graphics_stand_in(std::uint8_t code) { return kDecStandIns[code]; }
+
+char ascii_look_alike(std::uint8_t code) {
+  if (is_printable_ascii(code)) return static_cast<char>(code);
+  if (code < 32) return kControlLookAlikes[code];
+  return kUpperLookAlikes[code - 127];
+}
+
+std::uint8_t cp437_safe_code(std::uint8_t code) {
+  switch (code) {
+    case 0x07:  // bullet
+      return 0xF9;
+    case 0x08:  // inverse bullet
+    case 0x0A:  // inverse circle
+      return 0xDB;
+    case 0x16:  // black rectangle
+      return 0xDC;
+    case 0x1C:  // right angle
+      return 0xC0;
+    default:
+      break;
+  }
+  if (code < 32 || code == 127) return static_cast<std::uint8_t>(ascii_look_alike(code));
+  return code;
+}
+
+}  // namespace hof

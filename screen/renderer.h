@@ -1,0 +1,58 @@
+// The renderer: turns the cell model into the bytes that make a terminal show it,
+// frame by frame. It remembers what the terminal is known to show and sends only what changed,
+// at the least cost (see frame_painter.h), with the cursor hidden while drawing, then places
+// the cursor and gives it its shape and visibility. Cell codes are code page 437 and always
+// become glyphs of the terminal's own character set, never raw control bytes. Pure logic: it
+// writes nothing itself.
+//
+// The model keeps its size for the whole run; the terminal's window may differ from it. The
+// renderer draws the model at the window's top left, clipped to the window, with the rest of
+// the window blank, and never writes outside the window, never lets the terminal scroll, and
+// places the cursor within the window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/cell_screen.h"
+#include "screen/frame_painter.h"
+#include "screen/glyph_table.h"
+#include "screen/sequences.h"
+
+namespace hof {
+
+class Renderer {
+ public:
+  // Glyphs go out as the table gives them (GlyphTable for the terminal's character set).
+  explicit Renderer(GlyphTable glyphs);
+
+  // The bytes of one frame that take the terminal from what it is known to show to the
+  // screen; empty when nothing changes. Afterwards the terminal is known to show the screen,
+  // in its own colours and its ASCII set.
+  std::string frame(const CellScreen& screen);
+
+  // Forgets what the terminal shows: the next frame clears it and draws every cell.
+  void forget();
+
+  // The terminal window's size, after a resize; a dimension below 1 is taken as the model's.
+  // Forgets what the terminal shows, so that the next frame redraws in full, clipped to the
+  // window. Until it is called, the window is the model's size.
+  void set_window(DisplaySize window);
+
+ private:
+  DisplaySize window_for(const CellScreen& screen) const;
+  std::vector<Look> looks_in_window(const CellScreen& screen, DisplaySize window) const;
+
+  GlyphTable glyphs_;
+  DisplaySize requested_window_{0, 0};  // 0: the model's size
+  bool known_ = false;
+  DisplaySize window_;                  // the window that shown_ covers, valid when known_
+  std::vector<Look> shown_;             // what the window shows, row-major, valid when known_
+  PaintState terminal_;                 // cursor, pen and G0 set between frames (no bytes)
+  std::optional<bool> cursor_visible_;  // not known after forget()
+  std::optional<CursorShape> cursor_shape_;
+};
+
+}  // namespace hof

@@ -1,0 +1,420 @@
+#include "screen/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/emulated_terminal.h"
+#include "tests/support/shown_cells.h"
+#include "tests/support/visible_bytes.h"
+
+namespace hof {
+namespace {
+
+// A text at a place of the screen, in an attribute.
+struct Text {
+  int row;
+  int column;
+  std::string text;
+  std::uint8_t attribute = 7;
+};
+
+CellScreen screen_with(const std::vector<Text>& texts, int cursor_row = 1, int cursor_column = 1,
+                       int rows = 4, int columns = 12) {
+  CellScreen screen(rows, columns);
+  for (const Text& text : texts) {
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+      screen.at(text.row, text.column + static_cast<int>(i)) =
+          Cell{static_cast<std::uint8_t>(text.text[i]), text.attribute};
+    }
+  }
+  screen.cursor_row = cursor_row;
+  screen.cursor_column = cursor_column;
+  return screen;
+}
+
+// The bytes of one frame, before -> after, for the cases that matter: the cheapest cursor
+// motion, erasing, colours set by their differences, the edges of the screen, and the G0 set.
+TEST(Renderer, FrameBytes) {
+  struct Case {
+    const char* story;
+    CharacterSet set;
+    CellScreen before;
+    CellScreen after;
+    std::string bytes;
+  };
+  const std::string full_row = "abcdefghijkl";
+  const std::vector<Case> cases = {
+      {"nothing changes", CharacterSet::utf8, screen_with({{2, 1, "ab"}}),
+       screen_with({{2, 1, "ab"}}), ""},
+      {"the cursor alone moves", CharacterSet::utf8, screen_with({}), screen_with({}, 3, 5),
+       "\x1b[3;5H"},
+      {"a pending wrap shows in the last column", CharacterSet::utf8, screen_with({}),
+       screen_with({}, 2, 13), "\x1b[2;12H"},
+      {"a word gap is written over", CharacterSet::utf8, screen_with({{2, 1, "ab  cd"}}),
+       screen_with({{2, 1, "xy  zw"}}), "\nxy  zw\x1b[H"},
+      {"a row's tail erased", CharacterSet::utf8, screen_with({{2, 1, "hello world"}}),
+       screen_with({{2, 1, "hello"}}), "\x1b[2;6H\x1b[K\x1b[H"},
+      {"a row erased from its blank end, where the cursor stands", CharacterSet::utf8,
+       screen_with({{2, 1, "ab    xyz"}}, 2, 3), screen_with({{2, 1, "ab"}}, 2, 3), "\x1b[K"},
+      {"the screen erased below", CharacterSet::utf8,
+       screen_with({{2, 1, full_row}, {3, 1, full_row}, {4, 1, full_row}}),
+       screen_with({{2, 1, "ab"}}), "\nab\x1b[J\x1b[H"},
+      {"a row erased whole", CharacterSet::utf8,
+       screen_with({{3, 1, "hello"}, {4, 1, "end"}}, 3, 1), screen_with({{4, 1, "end"}}, 3, 1),
+       "\x1b[K"},
+      {"a full clear", CharacterSet::utf8,
+       screen_with({{1, 1, full_row}, {2, 1, full_row}, {3, 1, "x"}}), screen_with({}), "\x1b[J"},
+      {"the whole screen erased, then drawn", CharacterSet::utf8,
+       screen_with({{1, 1, full_row}, {2, 1, full_row}, {3, 1, full_row}, {4, 1, "x"}}),
+       screen_with({{3, 12, "z"}}), "\x1b[2J\x1b[3;12Hz\x1b[H"},
+      {"a colour change sets only what differs", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 1, "ab", 0x0E}, {1, 3, "cd", 0x0B}}), "\x1b[93;40mab\x1b[96mcd\x1b[m\r"},
+      {"a blank keeps the pen's foreground", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 1, "a", 0x0E}, {1, 2, " ", 0x0F}, {1, 3, "b", 0x0E}}),
+       "\x1b[93;40ma b\x1b[m\r"},
+      {"blanks need only their background", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 1, "  ", 0x1F}}), "\x1b[44m  \x1b[m\r"},
+      {"a wrap at the last column", CharacterSet::utf8, screen_with({}),
+       screen_with({{1, 11, "xy"}, {2, 1, "zw"}}), "\x1b[11Gxy\x1b[2Hzw\x1b[H"},
+      {"the last cell of the last row", CharacterSet::utf8, screen_with({}),
+       screen_with({{4, 12, "z"}}), "\x1b[4;12H\x1b[?7lz\x1b[?7h\x1b[H"},
+      {"lines in the graphics set, letters in ASCII", CharacterSet::ascii, screen_with({}),
+       screen_with({{1, 1, "\xC9\xCD\xBB"}, {1, 4, "ab"}}), "\x1b(0lqk\x1b(Bab\r"},
+      {"capitals need no switch back until the end", CharacterSet::ascii, screen_with({}),
+       screen_with({{1, 1,
+                     "A\xCD"
+                     "B"}}),
+       "A\x1b(0qB\x1b(B\r"},
+      {"a gap of lines is written over in the graphics set", CharacterSet::ascii,
+       screen_with({{1, 1, "\xC9\xCD\xCD\xBB"}}), screen_with({{1, 1, "\xBA\xCD\xCD\xBA"}}),
+       "\x1b(0xqqx\x1b(B\r"},
+      {"code page 437 as bytes, control codes as stand-ins", CharacterSet::cp437, screen_with({}),
+       screen_with({{1, 1, "\xC9\x01\x82"}}), "\xC9o\x82\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    Renderer renderer(glyphs_for(c.set));
+    EmulatedTerminal terminal(4, 12, c.set);
+    terminal.feed(renderer.frame(c.before));
+    const std::string frame = renderer.frame(c.after);
+    EXPECT_EQ(visible(frame), visible(c.bytes));
+    terminal.feed(frame);
+    EXPECT_TRUE(shows_all(terminal, c.after, c.set));
+    EXPECT_EQ(terminal.cursor(),
+              std::make_pair(c.after.cursor_row, std::min(c.after.cursor_column, 12)));
+  }
+}
+
+// The first frame knows nothing of the terminal: it hides the cursor, sets the colours, clears,
+// puts the terminal in its ASCII set, draws, and gives the cursor its shape.
+TEST(Renderer, FirstFrame) {
+  const CellScreen screen = screen_with({{2, 1, "ab"}});
+  for (CharacterSet set : {CharacterSet::utf8, CharacterSet::ascii}) {
+    Renderer renderer{GlyphTable(set)};
+    EXPECT_EQ(visible(renderer.frame(screen)),
+              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2H\x1b(Bab\x1b[H\x1b[0 q"));
+  }
+  // A PC ANSI terminal knows no set designations.
+  Renderer cp437{GlyphTable(CharacterSet::cp437)};
+  EXPECT_EQ(visible(cp437.frame(screen)), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2Hab\x1b[H\x1b[0 q"));
+  // Nothing drawn: the ASCII set is still made sure of.
+  Renderer blank{GlyphTable(CharacterSet::ascii)};
+  EXPECT_EQ(visible(blank.frame(screen_with({}))),
+            visible("\x1b[?25l\x1b[m\x1b[2J\x1b(B\x1b[H\x1b[0 q"));
+}
+
+// Attribute 7 is the terminal's own colours; others show as their SGR colours. The SGR and
+// the palette indices are written out here.
+TEST(Renderer, Colours) {
+  struct Case {
+    std::uint8_t attribute;
+    std::string sequence;  // from the terminal's own colours
+  };
+  const std::vector<Case> cases = {
+      {0x07, ""},
+      {0x00, "\x1b[30;40m"},
+      {0x01, "\x1b[34;40m"},
+      {0x04, "\x1b[31;40m"},
+      {0x0E, "\x1b[93;40m"},
+      {0x0B, "\x1b[96;40m"},
+      {0x0F, "\x1b[97;40m"},
+      {0x1F, "\x1b[97;44m"},
+      {0x70, "\x1b[30;47m"},
+      {0x8C, "\x1b[91;100m"},
+      {0x36, "\x1b[33;46m"},
+      {0xCA, "\x1b[92;101m"},
+      {0x5D, "\x1b[95;45m"},
+      {0x63, "\x1b[36;43m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.attribute});
+    Renderer renderer{GlyphTable(CharacterSet::utf8)};
+    EmulatedTerminal terminal(4, 12);
+    terminal.feed(renderer.frame(screen_with({})));
+    const CellScreen screen = screen_with({{1, 2, "x", c.attribute}, {1, 3, "y"}});
+    const std::string frame = renderer.frame(screen);
+    const std::string back = c.sequence.empty() ? "" : "\x1b[m";
+    EXPECT_EQ(visible(frame), visible(" " + c.sequence + "x" + back + "y\r"));
+    terminal.feed(frame);
+    EXPECT_TRUE(shows_all(terminal, screen));
+  }
+}
+
+// The glyphs of each character set reach the terminal as its own bytes: a box corner, a block,
+// an accented letter and the glyph of a control code.
+TEST(Renderer, GlyphsOfEachCharacterSet) {
+  struct Case {
+    std::uint8_t code;
+    std::string utf8, cp437, latin1, ascii;  // the bytes of the glyph, with its G0 set
+  };
+  const std::vector<Case> cases = {
+      {0xC9, "\xE2\x95\x94", "\xC9", "\x1b(0l\x1b(B", "\x1b(0l\x1b(B"},
+      {0xDB, "\xE2\x96\x88", "\xDB", "#", "#"},
+      {0x82, "\xC3\xA9", "\x82", "\xE9", "e"},
+      {0x01, "\xE2\x98\xBA", "o", "o", "o"},
+  };
+  for (const Case& c : cases) {
+    for (CharacterSet set : kAllSets) {
+      SCOPED_TRACE(std::to_string(c.code) + " in set " + std::to_string(static_cast<int>(set)));
+      Renderer renderer{glyphs_for(set)};
+      EmulatedTerminal terminal(4, 12, set);
+      terminal.feed(renderer.frame(screen_with({})));
+      const CellScreen screen = screen_with({{1, 2, std::string(1, static_cast<char>(c.code))}});
+      const std::string frame = renderer.frame(screen);
+      const std::string& glyph = set == CharacterSet::utf8    ? c.utf8
+                                 : set == CharacterSet::cp437 ? c.cp437
+                                 : set == CharacterSet::ascii ? c.ascii
+                                                              : c.latin1;
+      EXPECT_EQ(visible(frame), visible(" " + glyph + "\r"));
+      terminal.feed(frame);
+      EXPECT_TRUE(shows_all(terminal, screen, set));
+    }
+  }
+}
+
+// The cursor ends at its place, shown or hidden, in its shape; drawing hides it.
+TEST(Renderer, Cursor) {
+  CellScreen screen(5, 10);
+  screen.cursor_row = 4;
+  screen.cursor_column = 7;
+  Renderer renderer{GlyphTable(CharacterSet::utf8)};
+  EmulatedTerminal terminal(5, 10);
+  terminal.feed(renderer.frame(screen));
+  EXPECT_EQ(terminal.cursor(), std::make_pair(4, 7));
+  EXPECT_FALSE(terminal.cursor_visible);
+
+  screen.cursor_visible = true;
+  screen.cursor_shape = CursorShape::underline;
+  screen.cursor_row = 5;
+  screen.cursor_column = 10;
+  std::string frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[B   \x1b[3 q\x1b[?25h"));
+  terminal.feed(frame);
+  EXPECT_EQ(terminal.cursor(), std::make_pair(5, 10));
+  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+
+  screen.at(1, 1).code = 'Z';
+  frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[HZ\x1b[5;10H\x1b[?25h"));
+  terminal.feed(frame);
+  EXPECT_TRUE(terminal.cursor_visible);
+
+  screen.cursor_shape = CursorShape::terminal_default;
+  screen.cursor_visible = false;
+  EXPECT_EQ(visible(renderer.frame(screen)), visible("\x1b[0 q\x1b[?25l"));
+
+  // A pending wrap behind the last column shows in the last column.
+  screen.cursor_row = 2;
+  screen.cursor_column = 11;
+  terminal.feed(renderer.frame(screen));
+  EXPECT_EQ(terminal.cursor(), std::make_pair(2, 10));
+}
+
+// After forgetting, the next frame clears the terminal and draws every cell again, whatever
+// the terminal showed; so does a model of another size.
+TEST(Renderer, FullRedrawWhenNotKnown) {
+  CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
+  Renderer renderer{GlyphTable(CharacterSet::utf8)};
+  renderer.frame(screen);
+  EXPECT_EQ(renderer.frame(screen), "");
+  renderer.forget();
+  EmulatedTerminal terminal(3, 5);
+  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0 garbage");
+  const std::string frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x1b(Ba\x1b[H\x1b[0 q"));
+  terminal.feed(frame);
+  EXPECT_TRUE(shows_all(terminal, screen));
+
+  const CellScreen larger = screen_with({{4, 5, "b"}}, 1, 1, 4, 6);
+  EmulatedTerminal larger_terminal(4, 6);
+  larger_terminal.feed("junk junk junk");
+  const std::string redraw = renderer.frame(larger);
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << visible(redraw);
+  larger_terminal.feed(redraw);
+  EXPECT_TRUE(shows_all(larger_terminal, larger));
+}
+
+// The hand-back leaves the terminal in its own colours, its ASCII set, with auto-wrap on and
+// the cursor shown in its own shape, whatever a half-written frame did.
+TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
+  EXPECT_EQ(visible(std::string(sequence::kHandback)),
+            visible("\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h"));
+  EmulatedTerminal terminal(3, 5);
+  terminal.feed("\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b[?7l\x1b[2;4Hqq");
+  terminal.feed(std::string(sequence::kHandback));
+  terminal.feed("\x1b[Hqrstuvw");
+  EXPECT_TRUE(terminal.cursor_visible);
+  EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  const EmulatedCell first = terminal.cell(1, 1);
+  EXPECT_EQ(first.glyph, U'q');
+  EXPECT_EQ(first.foreground, -1);
+  EXPECT_EQ(first.background, -1);
+  EXPECT_EQ(terminal.cell(2, 1).glyph, U'v');  // wrapped at the right edge
+}
+
+// A window smaller than the model shows its top left part; the terminal never scrolls and the
+// cursor stays in the window.
+TEST(Renderer, WindowSmallerThanTheModel) {
+  CellScreen screen(6, 12);
+  for (int row = 1; row <= 6; ++row) {
+    for (int column = 1; column <= 12; ++column) {
+      screen.at(row, column) = Cell{static_cast<std::uint8_t>(row % 2 ? 'A' : 0xCD), 0x1F};
+    }
+  }
+  screen.cursor_row = 6;
+  screen.cursor_column = 13;
+  for (CharacterSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    Renderer renderer{glyphs_for(set)};
+    renderer.frame(screen);
+    renderer.set_window(DisplaySize{4, 8});
+    EmulatedTerminal terminal(4, 8, set);
+    const std::string frame = renderer.frame(screen);
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos) << visible(frame);
+    terminal.feed(frame);
+    CellScreen part(4, 8);
+    for (int row = 1; row <= 4; ++row) {
+      for (int column = 1; column <= 8; ++column) part.at(row, column) = screen.at(row, column);
+    }
+    EXPECT_TRUE(shows_all(terminal, part, set));
+    EXPECT_EQ(terminal.cursor(), std::make_pair(4, 8));
+
+    // Later frames go on within the window; a change outside it sends nothing.
+    screen.at(2, 3) = Cell{'a', 0x0E};
+    screen.at(5, 10) = Cell{'a', 0x0E};
+    part.at(2, 3) = screen.at(2, 3);
+    terminal.feed(renderer.frame(screen));
+    EXPECT_TRUE(shows_all(terminal, part, set));
+    screen.at(5, 11) = Cell{'q', 0x0E};
+    EXPECT_EQ(renderer.frame(screen), "");
+    screen.at(2, 3) = Cell{0xCD, 0x1F};
+  }
+}
+
+// A window of one cell shows the model's first cell, written without a wrap.
+TEST(Renderer, WindowOfOneCell) {
+  CellScreen screen = screen_with({{1, 1, "ab"}, {2, 1, "cd"}}, 2, 3, 3, 4);
+  Renderer renderer{GlyphTable(CharacterSet::utf8)};
+  renderer.set_window(DisplaySize{1, 1});
+  const std::string frame = renderer.frame(screen);
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x1b(B\x1b[?7la\x1b[?7h\x1b[H"
+                                    "\x1b[0 q"));
+  EmulatedTerminal terminal(1, 1);
+  terminal.feed(frame);
+  EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
+  EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1));
+}
+
+// A window larger than the model shows it at its top left, the rest blank in the terminal's
+// own colours; a window size of 0 counts as the model's.
+TEST(Renderer, WindowLargerThanTheModel) {
+  CellScreen screen = screen_with({{1, 1, "\xC9\xCD\xBB", 0x1F}, {4, 12, "q", 0x1F}}, 4, 13);
+  for (int column = 1; column <= 12; ++column) screen.at(3, column) = Cell{' ', 0x1F};
+  for (CharacterSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    Renderer renderer{glyphs_for(set)};
+    renderer.set_window(DisplaySize{6, 16});
+    EmulatedTerminal terminal(6, 16, set);
+    terminal.feed("\x1b[41m\x1b[2Jjunk everywhere");
+    terminal.feed(renderer.frame(screen));
+    CellScreen whole(6, 16);
+    for (int row = 1; row <= 4; ++row) {
+      for (int column = 1; column <= 12; ++column) whole.at(row, column) = screen.at(row, column);
+    }
+    EXPECT_TRUE(shows_all(terminal, whole, set));
+    EXPECT_EQ(terminal.cursor(), std::make_pair(4, 12));
+
+    renderer.set_window(DisplaySize{0, 0});
+    EmulatedTerminal same_size(4, 12, set);
+    same_size.feed(renderer.frame(screen));
+    EXPECT_TRUE(shows_all(same_size, screen, set));
+  }
+}
+
+// Random screens of the test's glyphs and colours, in every character set and in windows of
+// every kind: after every frame the terminal shows exactly the model, cursor included.
+TEST(Renderer, RandomFramesStayInStep) {
+  struct Window {
+    int rows;
+    int columns;
+  };
+  const Window windows[] = {{6, 12}, {4, 9}, {8, 15}};
+  for (CharacterSet set : kAllSets) {
+    for (const Window& window : windows) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
+                   "x" + std::to_string(window.columns));
+      std::mt19937 random(7);
+      CellScreen screen(6, 12);
+      Renderer renderer{glyphs_for(set)};
+      renderer.set_window(DisplaySize{window.rows, window.columns});
+      EmulatedTerminal terminal(window.rows, window.columns, set);
+      const auto pick = [&](auto& table) -> auto& {
+        return table[random() % (sizeof table / sizeof table[0])];
+      };
+      for (int round = 0; round < 300; ++round) {
+        const int changes = static_cast<int>(random() % 30);
+        const bool whole_rows = random() % 4 == 0;
+        for (int i = 0; i < changes; ++i) {
+          const std::uint8_t code = pick(kAlphabet).code;
+          const std::uint8_t attribute = random() % 2 ? 0x07 : pick(kPalette).attribute;
+          if (whole_rows) {
+            const int row = static_cast<int>(random() % 6) + 1;
+            const int from = static_cast<int>(random() % 12) + 1;
+            for (int column = from; column <= 12; ++column) {
+              screen.at(row, column) = Cell{' ', attribute};
+            }
+          } else {
+            screen.cells[random() % screen.cells.size()] = Cell{code, attribute};
+          }
+        }
+        if (random() % 20 == 0) {
+          for (Cell& cell : screen.cells) cell = Cell{' ', 7};
+        }
+        screen.cursor_row = static_cast<int>(random() % 6) + 1;
+        screen.cursor_column = static_cast<int>(random() % 13) + 1;
+        screen.cursor_visible = random() % 2 == 0;
+        const std::string frame = renderer.frame(screen);
+        terminal.feed(frame);
+        CellScreen shown(window.rows, window.columns);
+        for (int row = 1; row <= std::min(6, window.rows); ++row) {
+          for (int column = 1; column <= std::min(12, window.columns); ++column) {
+            shown.at(row, column) = screen.at(row, column);
+          }
+        }
+        ASSERT_TRUE(shows_all(terminal, shown, set)) << "round " << round << ": " << visible(frame);
+        ASSERT_EQ(terminal.cursor(),
+                  std::make_pair(std::min(screen.cursor_row, window.rows),
+                                 std::min({screen.cursor_column, 12, window.columns})))
+            << "round " << round;
+        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hof

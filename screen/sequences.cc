@@ -1,0 +1,36 @@
+#include "screen/sequences.h"
+
+#include "screen/control_codes.h"
+
+namespace hof::sequence {
+namespace {
+
+// CSI, the count unless it is 1, and the final byte.
+std::string with_count(int count, char final) {
+  std::string bytes(kCsi);
+  if (count != 1) bytes += std::to_string(count);
+  bytes += final;
+  return bytes;
+}
+
+}  // namespace
+
+std::string cursor_position(int row, int column) {
+  std::string bytes(kCsi);
+  if (row != 1) bytes += std::to_string(row);
+  if (column != 1) {
+    bytes += ';';
+    bytes += std::to_string(column);
+  }
+  bytes += 'H';
+  return bytes;
+}
+
+std::string cursor_up(int rows) { return with_count(rows, 'A'); }
+std::string cursor_down(int rows) { return with_count(rows, 'B'); }
+std::string cursor_forward(int columns) { return with_count(columns, 'C'); }
+std::string cursor_back(int columns) { return with_count(columns, 'D'); }
+std::string cursor_to_column(int column) { return with_count(column, 'G'); }
+std::string cursor_to_row(int row) { return with_count(row, 'd'); }
+
+}  // namespace hof::sequence

@@ -1,0 +1,126 @@
+// The renderer over a whole run: the run sequence and the console services on the in-memory
+// fakes present their screens, and each frame, rendered in every character set, is fed into an
+// emulated terminal that must show the model after every one of them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/fake/file_system.h"
+#include "host/fake/keyboard.h"
+#include "host/fake/process_starter.h"
+#include "host/fake/standard_streams.h"
+#include "host/fake/system_state.h"
+#include "host/fake/tick_clock.h"
+#include "repair/run_repair.h"
+#include "screen/renderer.h"
+#include "services/console.h"
+#include "services/line_file.h"
+#include "tests/support/emulated_terminal.h"
+#include "tests/support/shown_cells.h"
+
+namespace hof {
+namespace {
+
+constexpr std::size_t kPipePiece = 100;  // the interpreter's output arrives in small pieces
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read " << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> pieces_of(const std::string& bytes) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < bytes.size(); at += kPipePiece) {
+    pieces.push_back(bytes.substr(at, kPipePiece));
+  }
+  return pieces;
+}
+
+// Keeps every presented screen, and whether the display was told to forget before it.
+class RecordingDisplay final : public Display {
+ public:
+  struct Presented {
+    CellScreen screen;
+    bool forget_before;
+  };
+
+  std::optional<DisplaySize> size() override { return DisplaySize{25, 80}; }
+  void present(const CellScreen& screen) override {
+    presented.push_back({screen, forget_});
+    forget_ = false;
+  }
+  void invalidate() override { forget_ = true; }
+  void bell() override {}
+
+  std::vector<Presented> presented;
+
+ private:
+  bool forget_ = false;
+};
+
+// Every screen of a run on the example bulletin, the two files shown in pieces.
+std::vector<RecordingDisplay::Presented> screens_of_the_example_run() {
+  RecordingDisplay display;
+  FakeTickClock clock;
+  FakeKeyboard keyboard{clock};
+  FakeProcessStarter processes;
+  FakeStandardStreams streams;
+  FakeSystemState system;
+  FakeFileSystem files;
+  ChannelTable channels{files};
+  ConsoleServices console{{display, keyboard, clock, processes, streams, system}, channels};
+
+  const std::string folder = std::string(HOF_FIXTURES) + "/example/";
+  files.add_file("ZUZAVU.VUZ", read_file(folder + "ZUZAVU.VUZ"));
+  processes.output_pieces = pieces_of(read_file(folder + "NEWHOF.ASC"));
+  const std::string colour = read_file(folder + "NEWHOF.ANS");
+  processes.while_running = [&] { processes.output_pieces = pieces_of(colour); };
+  keyboard.type_at(10);
+  keyboard.type_at(30);
+  console.start_up();
+  RunServices services{channels, console};
+  try {
+    run_repair(services);
+  } catch (const ProcessEnded& ended) {
+    EXPECT_EQ(ended.status, 0);
+  } catch (const RunError& error) {
+    ADD_FAILURE() << "fault " << error.number();
+  }
+  return display.presented;
+}
+
+// In every character set, after every frame of the run, the terminal shows the model: its
+// glyphs, its colours and its cursor.
+TEST(TerminalRendererRun, TerminalShowsTheModelAfterEveryFrame) {
+  const auto screens = screens_of_the_example_run();
+  ASSERT_GT(screens.size(), 30u);
+  for (CharacterSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    Renderer renderer{glyphs_for(set)};
+    EmulatedTerminal terminal(25, 80, set);
+    std::size_t total = 0;
+    for (std::size_t frame = 0; frame < screens.size(); ++frame) {
+      const CellScreen& screen = screens[frame].screen;
+      if (screens[frame].forget_before) renderer.forget();
+      const std::string bytes = renderer.frame(screen);
+      total += bytes.size();
+      terminal.feed(bytes);
+      ASSERT_TRUE(shows_all(terminal, screen, set)) << "frame " << frame;
+      ASSERT_EQ(terminal.cursor(),
+                std::make_pair(screen.cursor_row, std::min(screen.cursor_column, 80)))
+          << "frame " << frame;
+      ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible) << "frame " << frame;
+    }
+    // Far less than the 11,477 bytes that a renderer placing the cursor before every run of
+    // changed cells sent for this run (about 6,300 to 6,800 here, two full redraws after the
+    // commands included).
+    EXPECT_LT(total, 7000u) << total;
+  }
+}
+
+}  // namespace
+}  // namespace hof
