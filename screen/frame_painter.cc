@@ -80,7 +80,7 @@ bool FramePainter::is_default_blank(const Look& look) const { return look == def
 bool FramePainter::writable(const PaintState& state, const Look& look) const {
   if (!state.pen || state.pen->background != look.background) return false;
   if (look.foreground != kAnyColour && state.pen->foreground != look.foreground) return false;
-  switch (glyphs_.glyph(look.glyph).set) {
+  switch (glyphs_.glyph(look.look_code).set) {
     case GlyphSet::ascii:
       return state.g0 == G0Set::ascii;
     case GlyphSet::graphics:
@@ -166,7 +166,7 @@ void FramePainter::paint_row(PaintState& state, int row, int last_column, Shown 
 
 void FramePainter::write_cell(PaintState& state, int row, int column, Shown shown) const {
   const Look& look = target_[index(row, column)];
-  const Glyph& glyph = glyphs_.glyph(look.glyph);
+  const Glyph& glyph = glyphs_.glyph(look.look_code);
   move(state, row, column, shown);
   set_g0_for(state, glyph.set);
   set_pen_for(state, look);
@@ -191,7 +191,7 @@ void FramePainter::move(PaintState& state, int row, int column, Shown shown) con
     for (int column_between = from; column_between < to; ++column_between) {
       const std::size_t at = index(on_row, column_between);
       if (shown_at(at, shown) != target_[at] || !writable(state, target_[at])) return std::nullopt;
-      bytes += glyphs_.glyph(target_[at].glyph).bytes;
+      bytes += glyphs_.glyph(target_[at].look_code).bytes;
       if (bytes.size() > longest) return std::nullopt;  // no line feeds among glyph bytes
     }
     return bytes;

@@ -22,10 +22,10 @@ namespace hof {
 
 inline constexpr std::int8_t kAnyColour = -2;  // the foreground of a blank: it shows none
 
-// How a cell looks on the terminal: its glyph (GlyphTable::look) and colours. Cells that
+// How a cell looks on the terminal: its look code (GlyphTable::look) and colours. Cells that
 // look alike are equal, so a blank's foreground is kAnyColour.
 struct Look {
-  std::uint8_t glyph = ' ';
+  std::uint8_t look_code = ' ';
   std::int8_t foreground = kAnyColour;
   std::int8_t background = kDefaultColour;
   friend bool operator==(const Look&, const Look&) = default;

@@ -48,7 +48,7 @@ std::vector<Look> Renderer::looks_in_window(const CellScreen& screen, DisplaySiz
       Look& look =
           looks[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(window.columns) +
                 static_cast<std::size_t>(column - 1)];
-      look.glyph = glyphs_.look(cell.code);
+      look.look_code = glyphs_.look(cell.code);
       look.foreground = glyphs_.blank(cell.code) ? kAnyColour : pen.foreground;
       look.background = pen.background;
     }

@@ -47,11 +47,11 @@ void ConsoleServices::set_mode(DisplaySize size) {
 
 void ConsoleServices::end_run() {
   channels_.close_all();
-  put_back();
+  restore_console();
   exit_process(0);
 }
 
-void ConsoleServices::put_back() {
+void ConsoleServices::restore_console() {
   // A terminal's size cannot be set from here, so the start mode needs no setting again; the
   // model stays on the screen as the run left it.
   pause_.key_handler_in_place = false;
@@ -69,7 +69,7 @@ void ConsoleServices::exit_process(int status) {
 
 void ConsoleServices::end_on_request() {
   channels_.close_all_despite_faults([](const RunError&) {});
-  put_back();
+  restore_console();
   host_.system.end_on_request();
   std::abort();  // not reached: the system state ends the process
 }

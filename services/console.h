@@ -82,7 +82,7 @@ class ConsoleServices {
   void start_up();
   [[noreturn]] void end_run();
   [[noreturn]] void end_on_request();
-  void put_back();
+  void restore_console();
   [[noreturn]] void exit_process(int status);
 
   // console_screen.cc

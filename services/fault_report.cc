@@ -56,7 +56,7 @@ void report_fault(const RunError& error, ConsoleServices& console, ChannelTable&
     console.wait_for_report_key();
     console.write_standard_output(kLineEnd);
   }
-  console.put_back();
+  console.restore_console();
   console.exit_process(kFaultExitStatus);
 }
 

@@ -147,7 +147,7 @@ int fetch(LineFile& file, const CallSite& site) {
   return byte;
 }
 
-void put_back(LineFile& file) { --file.position; }
+void unread_byte(LineFile& file) { --file.position; }
 
 void store(std::string& line, const char* bytes, std::size_t count, const CallSite& site) {
   if (line.size() + count > kMaxLineLength) raise_fault(kIllegalFunctionCall, site);
@@ -180,7 +180,7 @@ std::string collect_line(LineFile& file, int byte, const CallSite& site) {
   for (;;) {
     if (byte == kCarriageReturn && !after_lf) {
       const int next = fetch(file, site);
-      if (next != kEndOfData && next != kLineFeed) put_back(file);
+      if (next != kEndOfData && next != kLineFeed) unread_byte(file);
       return line;
     }
     if (byte == kNul) {
@@ -340,7 +340,7 @@ bool ChannelTable::at_end(int channel, const CallSite& site) {
   LineFile& file = *channels_[static_cast<std::size_t>(channel)];
   if (file.mode != FileMode::input) raise_fault(kBadFileMode, site);
   if (fetch(file, site) == kEndOfData) return true;
-  put_back(file);
+  unread_byte(file);
   return false;
 }
 

@@ -150,7 +150,7 @@ TEST(PosixDisplay, FramesAndTheBell) {
 TEST(PosixDisplay, RedrawInFullAfterAResize) {
   HOF_EXPECT_CHILD_PASSED(
       status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
-        signals::take_over();
+        signals::install_handlers();
         const auto display = make_posix_display();
         const CellScreen screen = small_screen();
         display->present(screen);
@@ -218,7 +218,7 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
 TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
   HOF_EXPECT_CHILD_PASSED(
       status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
-        signals::take_over();
+        signals::install_handlers();
         const auto display = make_posix_display();
         sigset_t held;
         sigemptyset(&held);

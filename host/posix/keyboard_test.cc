@@ -42,7 +42,7 @@ std::string holding(const ChildTerminal& tty) {
 template <typename Checks>
 int status_of_child_at_keyboard(Checks&& checks) {
   return status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
-    terminal::take_over();
+    terminal::enter_run_mode();
     checks(tty, *make_posix_keyboard(), check);
   });
 }
@@ -186,7 +186,7 @@ TEST(PosixKeyboard, EndRequestEndsEveryWait) {
                                  : "the request comes during wait_for_input");
     HOF_EXPECT_CHILD_PASSED(
         status_of_child_at_keyboard([&](ChildTerminal&, Keyboard& keyboard, ChildChecks& check) {
-          signals::take_over();
+          signals::install_handlers();
           hold_off_sigterm();
           std::thread requester = request_the_end_once_polling(this_thread_number());
           if (during_the_read) {

@@ -346,7 +346,7 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
     const ScratchFolder scratch;
     const std::string mark = (scratch.path() / "term").string();
     EXPECT_TRUE(child_passed(status_of_detached_child([&](ChildChecks& check) {
-      signals::take_over();
+      signals::install_handlers();
       std::string output;
       auto requested = std::chrono::steady_clock::time_point::max();
       // Once the program is ready, SIGALRM (an end request) comes while the run waits for it.
@@ -391,7 +391,7 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
 TEST(PosixProcessStarter, ProgramStartsWithDefaultSignals) {
   EXPECT_TRUE(child_passed(status_of_detached_child([](ChildChecks& check) {
     for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-    signals::take_over();
+    signals::install_handlers();
     sigset_t held;
     sigemptyset(&held);
     sigaddset(&held, SIGUSR1);

@@ -18,7 +18,7 @@ constexpr int kInterrupts[] = {SIGINT, SIGQUIT};
 constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 // The signals whose default action ends a process, and that this process neither ignores nor
-// treats as a crash; the real-time signals join them in take_over.
+// treats as a crash; the real-time signals join them in install_handlers.
 constexpr int kEndRequests[] = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                 SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
@@ -40,7 +40,7 @@ void on_window_change(int) { g_redraw = 1; }
 
 void on_continue(int) {
   const int saved_errno = errno;
-  terminal::take_over_again();
+  terminal::enter_run_mode_again();
   g_redraw = 1;
   errno = saved_errno;
 }
@@ -49,7 +49,7 @@ void on_continue(int) {
 // the terminal again when the process goes on.
 void on_stop(int number) {
   const int saved_errno = errno;
-  terminal::give_back_now();
+  terminal::restore_settings_now();
   struct sigaction default_handling {};
   struct sigaction ours {};
   default_handling.sa_handler = SIG_DFL;
@@ -69,7 +69,7 @@ void on_stop(int number) {
 // which the program would go on (a breakpoint's SIGTRAP, a refused system call's SIGSYS), is
 // sent again.
 void on_crash(int number, siginfo_t* info, void*) {
-  terminal::give_back_now();
+  terminal::restore_settings_now();
   sigaction(number, &g_before_crash[number], nullptr);
   if (info == nullptr || info->si_code <= 0 || number == SIGTRAP || number == SIGSYS) {
     raise(number);
@@ -108,7 +108,7 @@ void ignore_write_signals() {
   for (int number : kWriteSignals) signal(number, SIG_IGN);
 }
 
-void take_over() {
+void install_handlers() {
   static bool done = false;
   if (done) return;
   done = true;

@@ -21,7 +21,7 @@ namespace hof::signals {
 void ignore_write_signals();
 
 // Every disposition of the run, made once; the self-pipe too.
-void take_over();
+void install_handlers();
 
 // The signals that this process ignores and a program that it starts must get back in their
 // default handling (a handled signal goes back to its default at exec by itself).
@@ -31,7 +31,7 @@ const std::vector<int>& ignored();
 bool end_requested();
 
 // The self-pipe's read end, readable for good once an end request has arrived; -1 before
-// take_over().
+// install_handlers().
 int end_fd();
 
 // Sleeps until the descriptor is ready for the events (poll(2): POLLIN, POLLOUT) or an end

@@ -83,7 +83,7 @@ TEST(PosixSignals, IgnoredSignals) {
     }
   })));
   EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
-    signals::take_over();
+    signals::install_handlers();
     std::vector<int> named = signals::ignored();
     std::sort(named.begin(), named.end());
     check(named == std::vector<int>{SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ},
@@ -104,8 +104,8 @@ TEST(PosixSignals, EachEndRequest) {
   for (const int number : requests) {
     SCOPED_TRACE(name_of(number));
     EXPECT_TRUE(child_passed(status_of_child([number](ChildChecks& check) {
-      check(signals::end_fd() == -1, "a self-pipe before take_over");
-      signals::take_over();
+      check(signals::end_fd() == -1, "a self-pipe before install_handlers");
+      signals::install_handlers();
       const int end_fd = signals::end_fd();
       if (!check(end_fd >= 0, "no self-pipe")) return;
       check((fcntl(end_fd, F_GETFD) & FD_CLOEXEC) != 0, "a program started inherits the pipe");
@@ -122,7 +122,7 @@ TEST(PosixSignals, EachEndRequest) {
 // readable and the process goes on.
 TEST(PosixSignals, EndRequestsBeyondThePipesRoom) {
   EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
-    signals::take_over();
+    signals::install_handlers();
     constexpr int kMoreThanAPipeHolds = 70000;  // a pipe holds 65,536 bytes
     for (int request = 0; request < kMoreThanAPipeHolds; ++request) raise(SIGUSR1);
     check(signals::end_requested() && is_readable(signals::end_fd()), "no end request noted");
@@ -135,7 +135,7 @@ TEST(PosixSignals, RedrawOnceAfterAResizeOrAContinue) {
   for (const int number : {SIGWINCH, SIGCONT}) {
     SCOPED_TRACE(name_of(number));
     EXPECT_TRUE(child_passed(status_of_child([number](ChildChecks& check) {
-      signals::take_over();
+      signals::install_handlers();
       check(!signals::take_redraw(), "a redraw before any signal");
       raise(number);
       check(signals::take_redraw(), "no redraw asked for");
@@ -152,7 +152,7 @@ TEST(PosixSignals, RedrawOnceAfterAResizeOrAContinue) {
 // request ends it, during the wait or before it, and the answer tells the request.
 TEST(PosixSignals, WaitUntilReady) {
   EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
-    signals::take_over();
+    signals::install_handlers();
     int ends[2];
     if (!check(pipe(ends) == 0, "no pipe")) return;
     check(signals::wait_until_ready(ends[1], POLLOUT), "an empty pipe is not ready for writing");
@@ -208,7 +208,7 @@ TEST(PosixSignals, EndByRequest) {
     const int status = status_of_child([&](ChildChecks& check) {
       const pid_t ending = fork();
       if (ending == 0) {
-        signals::take_over();
+        signals::install_handlers();
         for (int number : c.requests) raise(number);
         if (c.held_off) hold_off(c.ends_by);
         signals::end_by_request();
@@ -229,7 +229,7 @@ TEST(PosixSignals, BreakpointEndsTheProcess) {
   EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
     const pid_t breaking = fork();
     if (breaking == 0) {
-      signals::take_over();
+      signals::install_handlers();
       asm volatile("int3");
       _exit(0);
     }

@@ -15,11 +15,11 @@ class PosixSystemState final : public SystemState {
  public:
   void take_over() override {
     // The handlers first, so that a stop or a crash while the terminal changes gives it back.
-    signals::take_over();
-    terminal::take_over();
+    signals::install_handlers();
+    terminal::enter_run_mode();
   }
 
-  void give_back() override { terminal::give_back(); }
+  void give_back() override { terminal::restore_settings(); }
 
   bool end_requested() override { return signals::end_requested(); }
 

@@ -20,21 +20,21 @@ namespace {
 termios g_original{};
 termios g_run{};
 volatile sig_atomic_t g_saved = 0;
-volatile sig_atomic_t g_wanted = 0;      // between take_over and give_back
+volatile sig_atomic_t g_wanted = 0;      // between enter_run_mode and restore_settings
 volatile sig_atomic_t g_taken_over = 0;  // the run's settings are in force
 
-// Holds off the given signals for the lifetime of the object.
-class HoldOff {
+// Blocks the given signals for the lifetime of the object.
+class SignalBlock {
  public:
-  explicit HoldOff(std::initializer_list<int> numbers) {
+  explicit SignalBlock(std::initializer_list<int> numbers) {
     sigset_t held;
     sigemptyset(&held);
     for (int number : numbers) sigaddset(&held, number);
     sigprocmask(SIG_BLOCK, &held, &previous_);
   }
-  ~HoldOff() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  HoldOff(const HoldOff&) = delete;
-  HoldOff& operator=(const HoldOff&) = delete;
+  ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
 
  private:
   sigset_t previous_;
@@ -49,7 +49,7 @@ int fd() {
   return terminal;
 }
 
-void take_over() {
+void enter_run_mode() {
   const int terminal = fd();
   if (terminal < 0) return;
   if (g_saved == 0) {
@@ -68,16 +68,16 @@ void take_over() {
   tcsetattr(terminal, TCSANOW, &g_run);
 }
 
-void give_back() {
+void restore_settings() {
   if (g_saved == 0) return;
   // Giving back is harmless from the background, and must not stop half done.
-  const HoldOff hold_off{SIGTSTP, SIGTTIN, SIGTTOU};
+  const SignalBlock block{SIGTSTP, SIGTTIN, SIGTTOU};
   g_wanted = 0;
   g_taken_over = 0;
   tcsetattr(fd(), TCSANOW, &g_original);
 }
 
-void give_back_now() {
+void restore_settings_now() {
   if (g_taken_over == 0) return;
   const int terminal = fd();
   // The run's settings are in force only while it has the foreground. From the background (a
@@ -106,7 +106,7 @@ void send_handback(int wait_ms) {
   }
 }
 
-void take_over_again() {
+void enter_run_mode_again() {
   if (g_wanted == 0 || g_taken_over == 1) return;
   const int terminal = fd();
   if (tcgetpgrp(terminal) != getpgrp()) return;
@@ -123,7 +123,7 @@ void set_foreground_group(int group) {
   const int terminal = fd();
   if (terminal < 0 || group <= 0) return;
   // A process may hand the terminal on from the background only with SIGTTOU held off.
-  const HoldOff hold_off{SIGTTOU};
+  const SignalBlock block{SIGTTOU};
   tcsetpgrp(terminal, static_cast<pid_t>(group));
 }
 

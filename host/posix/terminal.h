@@ -2,8 +2,8 @@
 // it, the keyboard watches its input queue, the system state sets its modes, and the process
 // starter hands it to a command. Without a controlling terminal every operation does nothing.
 //
-// The give_back_now and take_over_again operations are async-signal-safe, for the handlers of
-// stops and crashes: they use only tcgetpgrp, tcsetattr, write and poll, on state saved
+// The restore_settings_now and enter_run_mode_again operations are async-signal-safe, for the
+// handlers of stops and crashes: they use only tcgetpgrp, tcsetattr, write and poll, on state saved
 // beforehand.
 #pragma once
 
@@ -15,15 +15,15 @@ int fd();
 // Saves the terminal's settings at the first call and puts it in the run's mode: non-canonical,
 // without echo, without signal characters and without flow control (IXON, IXOFF), so that
 // Ctrl-C, Ctrl-S and Ctrl-Q are keys like any other.
-void take_over();
+void enter_run_mode();
 
 // Gives the saved settings back with TCSANOW, never flushing typed-ahead input. Safe at any
-// time, also when take_over never ran.
-void give_back();
+// time, also when enter_run_mode never ran.
+void restore_settings();
 
 // For the handler of a stop or a crash: if the terminal is taken over and the process is in its
 // foreground, gives its settings back and sends the hand-back bytes (sequence::kHandback).
-void give_back_now();
+void restore_settings_now();
 // Sends the hand-back bytes, which leave any terminal in its own state, whatever a frame or half
 // a frame left it in; a terminal that takes no more for now is waited for once, up to wait_ms
 // (0: not at all). Async-signal-safe.
@@ -31,7 +31,7 @@ void send_handback(int wait_ms);
 // For the handler of SIGCONT: takes the terminal over again if the run wants it and the process
 // is in the terminal's foreground (a process continued in the background leaves the shell's
 // terminal alone, and takes it at the next SIGCONT, when it is brought to the foreground).
-void take_over_again();
+void enter_run_mode_again();
 
 // The terminal's foreground process group, -1 when it cannot tell; and a change of it, which a
 // process may make from the background as well (SIGTTOU is held off meanwhile).

@@ -84,25 +84,25 @@ termios run_mode_of(const termios& users) {
 TEST(PosixTerminal, RunModeAndTheSettingsGivenBack) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
-    terminal::give_back();
+    terminal::restore_settings();
     check(differences(settings_of(tty), users).empty(),
           "a give-back before any take-over changed " + differences(settings_of(tty), users));
 
     const termios run = run_mode_of(users);
-    terminal::take_over();
+    terminal::enter_run_mode();
     check(differences(settings_of(tty), run).empty(),
           "the run's mode differs: " + differences(settings_of(tty), run));
-    terminal::take_over();
+    terminal::enter_run_mode();
     check(differences(settings_of(tty), run).empty(),
           "a second take-over differs: " + differences(settings_of(tty), run));
-    terminal::give_back();
+    terminal::restore_settings();
     check(differences(settings_of(tty), users).empty(),
           "given back after two take-overs: " + differences(settings_of(tty), users));
 
-    terminal::take_over();
+    terminal::enter_run_mode();
     check(differences(settings_of(tty), run).empty(),
           "a take-over after a give-back: " + differences(settings_of(tty), run));
-    terminal::give_back();
+    terminal::restore_settings();
     check(differences(settings_of(tty), users).empty(),
           "given back again: " + differences(settings_of(tty), users));
   }));
@@ -114,9 +114,9 @@ TEST(PosixTerminal, KeysTypedAheadSurvive) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     users_settings(tty);
     if (!check(tty.type("ab\n") && tty.wait_for_queue(3), "the line typed never arrived")) return;
-    terminal::take_over();
+    terminal::enter_run_mode();
     check(tty.queue_length() == 3, "a take-over left " + std::to_string(tty.queue_length()));
-    terminal::give_back();
+    terminal::restore_settings();
     check(tty.queue_length() == 3, "a give-back left " + std::to_string(tty.queue_length()));
     char line[8] = {};
     fcntl(tty.subsidiary(), F_SETFL, fcntl(tty.subsidiary(), F_GETFL) | O_NONBLOCK);
@@ -149,39 +149,39 @@ TEST(PosixTerminal, StopAndContinue) {
     const termios run = run_mode_of(users);
     const std::string handback = "\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h";
 
-    terminal::give_back_now();
-    terminal::take_over_again();
+    terminal::restore_settings_now();
+    terminal::enter_run_mode_again();
     check(differences(settings_of(tty), users).empty(), "changed before any take-over");
     check(tty.take_output() == "", "bytes sent before any take-over");
 
-    terminal::take_over();
-    terminal::give_back_now();
+    terminal::enter_run_mode();
+    terminal::restore_settings_now();
     check(differences(settings_of(tty), users).empty(),
           "a stop's hand-back left " + differences(settings_of(tty), users));
     check(tty.take_output() == handback, "a stop's hand-back sent other bytes");
-    terminal::give_back_now();
+    terminal::restore_settings_now();
     check(tty.take_output() == "", "a second hand-back sent bytes again");
 
-    terminal::take_over_again();
+    terminal::enter_run_mode_again();
     check(differences(settings_of(tty), run).empty(),
           "the continue did not take over: " + differences(settings_of(tty), run));
 
     // Continued in the background: the terminal stays the shell's until a continue in the
     // foreground.
-    terminal::give_back_now();
+    terminal::restore_settings_now();
     check(tty.take_output() == handback, "the hand-back after a continue sent other bytes");
     const pid_t other = start_other_group();
     tty.hand_foreground_to(other);
-    terminal::take_over_again();
+    terminal::enter_run_mode_again();
     check(differences(settings_of(tty), users).empty(), "taken over from the background");
     tty.hand_foreground_to(getpgrp());
-    terminal::take_over_again();
+    terminal::enter_run_mode_again();
     check(differences(settings_of(tty), run).empty(), "not taken over in the foreground again");
     end_other_group(other);
 
     // After the run's own give-back a continue leaves the terminal alone.
-    terminal::give_back();
-    terminal::take_over_again();
+    terminal::restore_settings();
+    terminal::enter_run_mode_again();
     check(differences(settings_of(tty), users).empty(), "taken over after the give-back");
     check(tty.take_output() == "", "bytes sent after the give-back");
   }));
@@ -196,8 +196,8 @@ TEST(PosixTerminal, TakeOverFromTheBackground) {
     const pid_t run = fork();
     if (run == 0) {
       setpgid(0, 0);
-      signals::take_over();
-      terminal::take_over();  // stops here until the run has the foreground
+      signals::install_handlers();
+      terminal::enter_run_mode();  // stops here until the run has the foreground
       _exit(differences(settings_of(tty), run_mode_of(users)).empty() ? 0 : 1);
     }
     setpgid(run, run);
