@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "host/display.h"
+#include "host/fake/display.h"
+#include "host/fake/keyboard.h"
+#include "host/fake/process_starter.h"
+#include "host/fake/standard_streams.h"
+#include "host/fake/system_state.h"
+#include "host/fake/tick_clock.h"
 #include "host/file_system.h"
-#include "host/keyboard.h"
 #include "host/posix/character_set_choice.h"
-#include "host/process_start.h"
-#include "host/standard_streams.h"
-#include "host/system_state.h"
-#include "host/tick_clock.h"
 #include "repair/run_repair.h"
 #include "screen/cursor_motion.h"
 #include "screen/renderer.h"
@@ -44,121 +44,36 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kPipePiece = 4096;  // what one read of the command's output pipe takes
 
-// The end of the run, thrown in place of ending the process.
-struct RunEnded {
-  int status;
-};
-
 struct Mode {
   const char* name;
   hof::GlyphTable glyphs;
 };
 
-// Renders every presented screen in each mode and keeps the bytes of each frame.
-class MeasuringDisplay final : public hof::Display {
- public:
-  MeasuringDisplay(std::vector<Mode>& modes, std::ofstream* screens) : screens_(screens) {
-    for (Mode& mode : modes) renderers_.emplace_back(mode.glyphs);
+// What "type FILE" shows, as hofcmd shows it: the bytes of the file in the folder, in pieces
+// of one pipe read.
+std::vector<std::string> typed_output(const fs::path& folder,
+                                      const std::vector<std::string>& arguments) {
+  std::string name = arguments.empty() ? "" : arguments.back();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::ifstream in(folder / name, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < bytes.size(); at += kPipePiece) {
+    pieces.push_back(bytes.substr(at, kPipePiece));
   }
+  return pieces;
+}
 
-  std::optional<hof::DisplaySize> size() override { return hof::DisplaySize{25, 80}; }
-
-  void present(const hof::CellScreen& screen) override {
-    std::vector<std::size_t> bytes;
-    for (auto& renderer : renderers_) {
-      const std::string frame = renderer.frame(screen);
-      bytes.push_back(hof::wire_length(frame));
-      if (frames.size() + 1 == shown_frame) shown.push_back(frame);
-    }
-    frames.push_back(bytes);
-    if (screens_ != nullptr) write_screen(screen);
+// Writes a presented screen for the comparison with other renderers.
+void write_screen(std::ofstream& screens, const hof::CellScreen& screen) {
+  screens << "frame " << screen.rows << ' ' << screen.columns << ' ' << screen.cursor_row << ' '
+          << screen.cursor_column << ' ' << (screen.cursor_visible ? 1 : 0) << ' '
+          << (screen.cursor_shape == hof::CursorShape::underline ? 1 : 0) << '\n';
+  for (const hof::Cell& cell : screen.cells) {
+    screens.put(static_cast<char>(cell.code));
+    screens.put(static_cast<char>(cell.attribute));
   }
-
-  void invalidate() override {
-    for (auto& renderer : renderers_) renderer.forget();
-    if (screens_ != nullptr) *screens_ << "forget\n";
-  }
-
-  void bell() override {}
-
-  std::vector<std::vector<std::size_t>> frames;  // per frame, the bytes in each mode
-  std::size_t shown_frame = 0;                   // the frame whose bytes to keep, from 1
-  std::vector<std::string> shown;                // its bytes in each mode
-
- private:
-  void write_screen(const hof::CellScreen& screen) {
-    *screens_ << "frame " << screen.rows << ' ' << screen.columns << ' ' << screen.cursor_row << ' '
-              << screen.cursor_column << ' ' << (screen.cursor_visible ? 1 : 0) << ' '
-              << (screen.cursor_shape == hof::CursorShape::underline ? 1 : 0) << '\n';
-    for (const hof::Cell& cell : screen.cells) {
-      screens_->put(static_cast<char>(cell.code));
-      screens_->put(static_cast<char>(cell.attribute));
-    }
-  }
-
-  std::vector<hof::Renderer> renderers_;
-  std::ofstream* screens_;
-};
-
-// Every wait of a pause sees a key arrive.
-class PressingKeyboard final : public hof::Keyboard {
- public:
-  std::size_t waiting_bytes() override { return typed_; }
-  void wait_for_input(std::chrono::milliseconds) override { ++typed_; }
-  void make_room() override {}
-  void discard_waiting() override { typed_ = 0; }
-  void read_key() override {}
-
- private:
-  std::size_t typed_ = 0;
-};
-
-class SteppingClock final : public hof::TickClock {
- public:
-  std::uint64_t ticks() override { return ++ticks_; }
-  std::chrono::milliseconds until_next_tick() override { return std::chrono::milliseconds(1); }
-
- private:
-  std::uint64_t ticks_ = 0;
-};
-
-// Runs "type FILE" as hofcmd does: the file's bytes, in pieces of one pipe read.
-class TypingStarter final : public hof::ProcessStarter {
- public:
-  explicit TypingStarter(fs::path folder) : folder_(std::move(folder)) {}
-  std::vector<std::string> environment() override { return {}; }
-  std::string default_interpreter() override { return "hofcmd"; }
-  hof::StartFailure run(const std::string&, const std::vector<std::string>& arguments,
-                        const std::vector<std::string>&, const hof::OutputSink* sink) override {
-    std::string name = arguments.empty() ? "" : arguments.back();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::ifstream in(folder_ / name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    for (std::size_t at = 0; sink != nullptr && at < bytes.size(); at += kPipePiece) {
-      (*sink)(std::string_view(bytes).substr(at, kPipePiece));
-    }
-    return hof::StartFailure::none;
-  }
-
- private:
-  fs::path folder_;
-};
-
-class ConsoleStreams final : public hof::StandardStreams {
- public:
-  bool output_is_console() override { return true; }
-  bool input_is_console() override { return true; }
-  void write_output(std::string_view) override {}
-};
-
-class BenchSystemState final : public hof::SystemState {
- public:
-  void take_over() override {}
-  void give_back() override {}
-  bool end_requested() override { return false; }
-  [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
-  [[noreturn]] void end_on_request() override { throw RunEnded{128 + 15}; }
-};
+}
 
 std::vector<Mode> all_modes() {
   std::vector<Mode> modes;
@@ -196,14 +111,18 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   fs::copy_file(bulletin, folder / "ZUZAVU.VUZ");
 
-  std::vector<Mode> modes = all_modes();
-  MeasuringDisplay display(modes, screens.get());
-  display.shown_frame = show_frame;
-  PressingKeyboard keyboard;
-  SteppingClock clock;
-  TypingStarter processes(folder);
-  ConsoleStreams streams;
-  BenchSystemState system;
+  hof::FakeDisplay display;  // 25 x 80 unless told otherwise
+  display.record_frames = true;
+  hof::FakeTickClock clock;
+  hof::FakeKeyboard keyboard{clock};
+  keyboard.type_at_every_wait();
+  hof::FakeProcessStarter processes;
+  processes.default_path = "hofcmd";
+  processes.output_of = [&folder](const hof::FakeProcessStarter::Start& start) {
+    return typed_output(folder, start.arguments);
+  };
+  hof::FakeStandardStreams streams;
+  hof::FakeSystemState system;
   auto files = hof::make_posix_file_system(folder.string());
   hof::ChannelTable channels(*files);
   hof::ConsoleServices console({display, keyboard, clock, processes, streams, system}, channels);
@@ -212,32 +131,53 @@ int main(int argc, char** argv) {
     console.start_up();
     hof::RunServices services{channels, console};
     hof::run_repair(services);
-  } catch (const RunEnded& ended) {
+  } catch (const hof::ProcessEnded& ended) {
     status = ended.status;
   } catch (const hof::RunError& error) {
     std::fprintf(stderr, "fault %d\n", error.number());
   }
   fs::remove_all(folder);
 
+  // Each presented frame rendered in each mode: its bytes, and those of the frame to show.
+  std::vector<Mode> modes = all_modes();
+  std::vector<hof::Renderer> renderers;
+  for (Mode& mode : modes) renderers.emplace_back(mode.glyphs);
+  std::vector<std::vector<std::size_t>> frame_bytes;  // per frame, the bytes in each mode
+  std::vector<std::string> shown;                     // the shown frame's bytes in each mode
+  for (const hof::FakeDisplay::Frame& frame : display.frames) {
+    if (frame.forget_before) {
+      for (auto& renderer : renderers) renderer.forget();
+      if (screens) *screens << "forget\n";
+    }
+    std::vector<std::size_t> bytes;
+    for (auto& renderer : renderers) {
+      const std::string sent = renderer.frame(frame.screen);
+      bytes.push_back(hof::wire_length(sent));
+      if (frame_bytes.size() + 1 == show_frame) shown.push_back(sent);
+    }
+    frame_bytes.push_back(bytes);
+    if (screens) write_screen(*screens, frame.screen);
+  }
+
   std::printf("bytes per frame of a run on %s (exit status %d)\n", bulletin.c_str(), status);
   std::printf("%5s", "frame");
   for (const Mode& mode : modes) std::printf(" %10s", mode.name);
   std::printf("\n");
   std::vector<std::size_t> totals(modes.size(), 0);
-  for (std::size_t frame = 0; frame < display.frames.size(); ++frame) {
+  for (std::size_t frame = 0; frame < frame_bytes.size(); ++frame) {
     std::printf("%5zu", frame + 1);
     for (std::size_t mode = 0; mode < modes.size(); ++mode) {
-      std::printf(" %10zu", display.frames[frame][mode]);
-      totals[mode] += display.frames[frame][mode];
+      std::printf(" %10zu", frame_bytes[frame][mode]);
+      totals[mode] += frame_bytes[frame][mode];
     }
     std::printf("\n");
   }
   std::printf("%5s", "total");
   for (std::size_t total : totals) std::printf(" %10zu", total);
   std::printf("\n");
-  for (std::size_t mode = 0; mode < display.shown.size(); ++mode) {
+  for (std::size_t mode = 0; mode < shown.size(); ++mode) {
     std::printf("\nframe %zu in %s:\n%s\n", show_frame, modes[mode].name,
-                hof::visible(display.shown[mode]).c_str());
+                hof::visible(shown[mode]).c_str());
   }
   return status == 0 ? 0 : 1;
 }

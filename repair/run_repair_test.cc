@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "services/run_error.h"
 #include "tests/support/fake_console_host.h"
+#include "tests/support/files.h"
 #include "tests/support/information_screen.h"
 #include "tests/support/visible_bytes.h"
 
@@ -21,14 +20,8 @@ const auto& kInformationRows = kExpectedInformationScreen;
 
 constexpr std::uint64_t kPauseTicks = 181982;  // 9999 seconds of timer ticks
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "cannot read " << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string fixture(const std::string& name, const std::string& file) {
-  return read_file(std::string(HOF_FIXTURES) + "/" + name + "/" + file);
+  return read_fixture(std::string(HOF_FIXTURES) + "/" + name + "/" + file);
 }
 
 // The text of a screen row without its trailing blanks.
@@ -115,7 +108,7 @@ struct GoldenRun {
 // is the one shipped in the examples folder.
 TEST(RunRepairTest, GoldenBulletinsGiveTheExpectedFiles) {
   const GoldenRun runs[] = {
-      {"example", read_file(std::string(HOF_EXAMPLES) + "/ZUZAVU.VUZ")},
+      {"example", read_fixture(std::string(HOF_EXAMPLES) + "/ZUZAVU.VUZ")},
       {"two_lines", fixture("two_lines", "ZUZAVU.VUZ")},
       {"fifty_entries", fixture("fifty_entries", "ZUZAVU.VUZ")},
       {"cr_line_ends", fixture("cr_line_ends", "ZUZAVU.VUZ")},

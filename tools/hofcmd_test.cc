@@ -8,12 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -26,15 +24,6 @@ struct Outcome {
   std::string output;
   std::string errors;
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class Hofcmd : public ::testing::Test {
  protected:
@@ -66,8 +55,8 @@ class Hofcmd : public ::testing::Test {
         outcome.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    outcome.output = read_file(out);
-    outcome.errors = read_file(err);
+    outcome.output = hof::read_file(out).value_or("");
+    outcome.errors = hof::read_file(err).value_or("");
     fs::remove(out);
     fs::remove(err);
     return outcome;
@@ -82,7 +71,7 @@ class Hofcmd : public ::testing::Test {
 TEST_F(Hofcmd, TypeCopiesBytesUnchanged) {
   std::string bytes("\x1b[2J\x1b[1;33mHALL OF FAME\r\n\0\x1a\xb0\xdb tail", 32);
   bytes += std::string(70000, 'x');
-  write_file("NEWHOF.ANS", bytes);
+  hof::write_file("NEWHOF.ANS", bytes);
   const Outcome outcome = run({"/C", "type", "newhof.ans"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.output, bytes);
@@ -92,7 +81,7 @@ TEST_F(Hofcmd, TypeCopiesBytesUnchanged) {
 // The file, the switch and the command word are all found without regard to case, and the
 // command may come as one argument.
 TEST_F(Hofcmd, FindsWithoutRegardToCase) {
-  write_file("newhof.asc", "plain\r\n");
+  hof::write_file("newhof.asc", "plain\r\n");
   const std::vector<std::vector<std::string>> forms = {
       {"/C", "type", "NEWHOF.ASC"},
       {"/c", "TYPE", "NewHof.Asc"},
@@ -118,7 +107,7 @@ TEST_F(Hofcmd, MissingFileIsReported) {
 
 // Anything but "/C type FILE" is a bad command, never a crash.
 TEST_F(Hofcmd, OtherCommandsAreBad) {
-  write_file("NEWHOF.ASC", "plain\r\n");
+  hof::write_file("NEWHOF.ASC", "plain\r\n");
   const std::vector<std::vector<std::string>> commands = {
       {},
       {"/C"},

@@ -43,6 +43,7 @@ void FakeKeyboard::wait_for_input(std::chrono::milliseconds limit) {
     }
   }
   clock_.advance_to_ms(until);
+  if (type_every_wait_) type_at(clock_.ticks());
   run_actions_due();
 }
 

@@ -25,6 +25,9 @@ class FakeKeyboard final : public Keyboard {
   // Runs the action when the clock reaches the tick during a wait (to ask for the end of the
   // run in the middle of a pause, say).
   void at_tick(std::uint64_t tick, std::function<void()> action);
+  // From now on a key of one byte arrives at the end of every wait: an operator who answers
+  // each pause at once, however many the run makes.
+  void type_at_every_wait() { type_every_wait_ = true; }
   // With no keyboard, nothing ever arrives and read_key returns at once.
   void disconnect() { connected_ = false; }
   // The queue holds at most this many bytes; more that arrive wait behind it, unseen.
@@ -59,6 +62,7 @@ class FakeKeyboard final : public Keyboard {
 
   FakeTickClock& clock_;
   bool connected_ = true;
+  bool type_every_wait_ = false;
   std::size_t capacity_ = static_cast<std::size_t>(-1);
   std::vector<Arrival> arrivals_;  // not yet read or discarded
   std::vector<Action> actions_;

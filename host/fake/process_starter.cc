@@ -8,7 +8,8 @@ StartFailure FakeProcessStarter::run(const std::string& path,
                                      const OutputSink* sink) {
   starts.push_back(Start{path, arguments, environment, sink != nullptr});
   if (failure != StartFailure::none) return failure;
-  for (const std::string& piece : output_pieces) {
+  const std::vector<std::string> pieces = output_of ? output_of(starts.back()) : output_pieces;
+  for (const std::string& piece : pieces) {
     if (sink != nullptr) {
       (*sink)(piece);
     } else {

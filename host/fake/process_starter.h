@@ -1,6 +1,7 @@
 // An in-memory process starter for tests: records every start (path, arguments, environment,
 // whether a sink took the output), answers with a scripted failure, and plays scripted output
-// to the sink, or records it as written to standard output directly when there is no sink.
+// (or output made from the start) to the sink, or records it as written to standard output
+// directly when there is no sink.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,9 @@ class FakeProcessStarter final : public ProcessStarter {
   StartFailure failure = StartFailure::none;
   // Played in pieces to the sink while the program "runs" (not when the start fails).
   std::vector<std::string> output_pieces;
+  // When set, gives the pieces of each start in place of output_pieces: a program whose output
+  // depends on its arguments or on the files of the run ("type FILE", say).
+  std::function<std::vector<std::string>(const Start&)> output_of;
   // Runs while the program "runs", after the output (to change the display's size, say).
   std::function<void()> while_running;
 

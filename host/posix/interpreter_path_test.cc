@@ -3,13 +3,13 @@
 #include "host/interpreter_path.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace hof {
 namespace {
@@ -29,22 +29,11 @@ struct LookupCase {
   std::string expected;        // relative to the tree
 };
 
+// A tree of folders and files in a scratch folder.
 class Tree {
  public:
-  Tree() {
-    std::string pattern = (fs::temp_directory_path() / "hof-interpreter-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~Tree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
-
   void add(const Entry& entry) const {
-    const fs::path path = root_ / entry.path;
+    const fs::path path = root_.path() / entry.path;
     fs::create_directories(path.parent_path());
     if (entry.kind == Kind::folder) {
       fs::create_directory(path);
@@ -57,10 +46,10 @@ class Tree {
                                     fs::perms::others_exec
                               : fs::perms::owner_read | fs::perms::owner_write);
   }
-  std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string path(const std::string& relative) const { return root_.file(relative); }
 
  private:
-  fs::path root_;
+  ScratchFolder root_;
 };
 
 // The program at bin/hofrepair finds the hofcmd beside it first, else the one in the helper

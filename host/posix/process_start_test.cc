@@ -27,8 +27,8 @@
 #include "tests/support/child_on_terminal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
+#include "tests/support/files.h"
 #include "tests/support/process_stat.h"
-#include "tests/support/scratch_folder.h"
 
 namespace hof {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/files.h"
 
 namespace hof {
 namespace {

@@ -78,7 +78,7 @@ void write_script(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
-std::string slow_interpreter(const TempDir& where, double seconds) {
+std::string slow_interpreter(const ScratchFolder& where, double seconds) {
   const std::string path = where.file("slowcmd");
   write_script(path, std::string("\"") + HOFCMD_PATH + "\" \"$@\"\nexec sleep " +
                          std::to_string(seconds) + "\n");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_session.h"
-#include "tests/e2e/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace hof::e2e {
 
@@ -44,7 +44,7 @@ void write_script(const std::string& path, const std::string& body);
 // command leaves can be read before the run goes on. The shell becomes the wait (exec): a shell
 // that starts a child with vfork cannot stop until the child has started, so a Ctrl-Z at that
 // moment would stop the child alone and leave the shell, and the run with it, waiting.
-std::string slow_interpreter(const TempDir& where, double seconds = 1.0);
+std::string slow_interpreter(const ScratchFolder& where, double seconds = 1.0);
 
 // A bulletin with the two new files that a run on it must write, byte for byte.
 struct GoldenCase {
@@ -109,8 +109,8 @@ class HofRunTest : public ::testing::Test {
 
   PtySession& session() { return *session_; }
 
-  TempDir folder_;
-  TempDir outside_;
+  ScratchFolder folder_;
+  ScratchFolder outside_;
   std::unique_ptr<PtySession> session_;
   std::optional<GoldenCase> golden_;
 };

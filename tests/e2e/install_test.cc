@@ -36,7 +36,8 @@ class InstallTest : public HofRunTest {
                                 "' --prefix '" +
                                 prefix_.path().string() + "' >'" + log + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << read_file(log).value_or("");
-    hof::e2e::copy_file(fs::path(HOF_EXAMPLES) / "ZUZAVU.VUZ", in_folder("ZUZAVU.VUZ"));
+    fs::copy_file(fs::path(HOF_EXAMPLES) / "ZUZAVU.VUZ", in_folder("ZUZAVU.VUZ"),
+                  fs::copy_options::overwrite_existing);
   }
 
   std::string installed(std::string_view relative) const {
@@ -72,7 +73,7 @@ class InstallTest : public HofRunTest {
     expect_terminal_left_clean();
   }
 
-  TempDir prefix_;
+  ScratchFolder prefix_;
 };
 
 // The tree under the prefix: the program, its interpreter in the helper folder, the manual page

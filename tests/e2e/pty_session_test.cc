@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "tests/e2e/temp_dir.h"
 #include "tests/e2e/terminal_bytes.h"
+#include "tests/support/files.h"
 
 namespace hof::e2e {
 namespace {
@@ -66,7 +66,7 @@ TEST(PtySessionTest, ProgramThatDoesNotEndIsKilled) {
 // The working directory, the environment, and both redirections are the child's; the pty stays
 // its controlling terminal, so /dev/tty still reaches the screen.
 TEST(PtySessionTest, DirectoryEnvironmentAndRedirections) {
-  TempDir folder;
+  ScratchFolder folder;
   write_file(folder.path() / "in.txt", "from a file\n");
   PtyOptions options =
       shell("read line; printf '%s|%s|%s' \"$(pwd)\" \"$GREETING\" \"$line\"; echo tty > /dev/tty");
@@ -82,7 +82,7 @@ TEST(PtySessionTest, DirectoryEnvironmentAndRedirections) {
 
 // The file size limit holds for the child: a write beyond it stores only what fits.
 TEST(PtySessionTest, FileSizeLimit) {
-  TempDir folder;
+  ScratchFolder folder;
   PtyOptions options = shell("trap '' XFSZ; printf 0123456789 > big; true");
   options.working_directory = folder.path().string();
   options.file_size_limit = 4;

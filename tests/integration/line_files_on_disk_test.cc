@@ -8,11 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "host/file_system.h"
@@ -20,37 +17,19 @@
 #include "services/run_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_of.h"
+#include "tests/support/files.h"
 
 namespace hof {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 class PosixFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hof-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    files_ = make_posix_file_system(folder_.string());
-  }
+  void SetUp() override { files_ = make_posix_file_system(folder_.string()); }
 
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
-  fs::path folder_;
+  ScratchFolder scratch_;
+  const fs::path folder_ = scratch_.path();
   std::unique_ptr<FileSystem> files_;
 };
 
@@ -75,7 +54,7 @@ TEST_F(PosixFileSystemTest, OutputFilesNamesAndContents) {
   ChannelTable channels(*files_);
   channels.open_for_output(2, "newhof.asc");
   channels.open_for_output(3, "NEWHOF.ANS");
-  EXPECT_EQ(read_file(folder_ / "newhof.ans").size(), 2000u);
+  EXPECT_EQ(read_file(folder_ / "newhof.ans").value_or("").size(), 2000u);
   channels.write_line(2, "plain");
   channels.write_line(3, "\x1b[1mcolour\x1a");
   channels.close_all();

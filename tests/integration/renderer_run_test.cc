@@ -3,34 +3,20 @@
 // emulated terminal that must show the model after every one of them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "host/fake/file_system.h"
-#include "host/fake/keyboard.h"
-#include "host/fake/process_starter.h"
-#include "host/fake/standard_streams.h"
-#include "host/fake/system_state.h"
-#include "host/fake/tick_clock.h"
 #include "repair/run_repair.h"
 #include "screen/renderer.h"
-#include "services/console.h"
-#include "services/line_file.h"
 #include "tests/support/emulated_terminal.h"
+#include "tests/support/fake_console_host.h"
+#include "tests/support/files.h"
 #include "tests/support/shown_cells.h"
 
 namespace hof {
 namespace {
 
 constexpr std::size_t kPipePiece = 100;  // the interpreter's output arrives in small pieces
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "cannot read " << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> pieces_of(const std::string& bytes) {
   std::vector<std::string> pieces;
@@ -40,49 +26,19 @@ std::vector<std::string> pieces_of(const std::string& bytes) {
   return pieces;
 }
 
-// Keeps every presented screen, and whether the display was told to forget before it.
-class RecordingDisplay final : public Display {
- public:
-  struct Presented {
-    CellScreen screen;
-    bool forget_before;
-  };
-
-  std::optional<DisplaySize> size() override { return DisplaySize{25, 80}; }
-  void present(const CellScreen& screen) override {
-    presented.push_back({screen, forget_});
-    forget_ = false;
-  }
-  void invalidate() override { forget_ = true; }
-  void bell() override {}
-
-  std::vector<Presented> presented;
-
- private:
-  bool forget_ = false;
-};
-
 // Every screen of a run on the example bulletin, the two files shown in pieces.
-std::vector<RecordingDisplay::Presented> screens_of_the_example_run() {
-  RecordingDisplay display;
-  FakeTickClock clock;
-  FakeKeyboard keyboard{clock};
-  FakeProcessStarter processes;
-  FakeStandardStreams streams;
-  FakeSystemState system;
-  FakeFileSystem files;
-  ChannelTable channels{files};
-  ConsoleServices console{{display, keyboard, clock, processes, streams, system}, channels};
-
+std::vector<FakeDisplay::Frame> screens_of_the_example_run() {
+  FakeConsoleHost host;
+  host.display.record_frames = true;
   const std::string folder = std::string(HOF_FIXTURES) + "/example/";
-  files.add_file("ZUZAVU.VUZ", read_file(folder + "ZUZAVU.VUZ"));
-  processes.output_pieces = pieces_of(read_file(folder + "NEWHOF.ASC"));
-  const std::string colour = read_file(folder + "NEWHOF.ANS");
-  processes.while_running = [&] { processes.output_pieces = pieces_of(colour); };
-  keyboard.type_at(10);
-  keyboard.type_at(30);
-  console.start_up();
-  RunServices services{channels, console};
+  host.files.add_file("ZUZAVU.VUZ", read_fixture(folder + "ZUZAVU.VUZ"));
+  host.processes.output_pieces = pieces_of(read_fixture(folder + "NEWHOF.ASC"));
+  const std::string colour = read_fixture(folder + "NEWHOF.ANS");
+  host.processes.while_running = [&] { host.processes.output_pieces = pieces_of(colour); };
+  host.keyboard.type_at(10);
+  host.keyboard.type_at(30);
+  host.console.start_up();
+  RunServices services{host.channels, host.console};
   try {
     run_repair(services);
   } catch (const ProcessEnded& ended) {
@@ -90,7 +46,7 @@ std::vector<RecordingDisplay::Presented> screens_of_the_example_run() {
   } catch (const RunError& error) {
     ADD_FAILURE() << "fault " << error.number();
   }
-  return display.presented;
+  return host.display.frames;
 }
 
 // In every character set, after every frame of the run, the terminal shows the model: its
