@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct Cell {
   std::uint8_t attribute = kDefaultAttribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// The place of a cell in a row-major grid `columns` wide (the cell model's, or a frame's of the
+// same shape): row 1, column 1 is place 0.
+constexpr std::size_t cell_index(int columns, int row, int column) {
+  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
+         static_cast<std::size_t>(column - 1);
+}
 
 enum class CursorShape {
   terminal_default,  // whatever the terminal shows when asked for no particular shape
@@ -51,14 +59,18 @@ struct CellScreen {
         columns(column_count),
         cells(static_cast<std::size_t>(row_count) * static_cast<std::size_t>(column_count)) {}
 
-  Cell& at(int row, int column) {
-    return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
-                 static_cast<std::size_t>(column - 1)];
-  }
-  const Cell& at(int row, int column) const {
-    return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
-                 static_cast<std::size_t>(column - 1)];
-  }
+  std::size_t index(int row, int column) const { return cell_index(columns, row, column); }
+  Cell& at(int row, int column) { return cells[index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells[index(row, column)]; }
+
+  // Every cell becomes `cell`.
+  void fill(Cell cell);
+  // The cells from one place to another in reading order, both included, become `cell`;
+  // nothing changes when the first place lies after the last.
+  void fill(int from_row, int from_column, int to_row, int to_column, Cell cell);
+  // Rows top_row + 1 .. bottom_row move up one row, and row bottom_row becomes `blank`; the
+  // rows outside that band stay. Nothing changes when bottom_row lies above top_row.
+  void scroll_up(int top_row, int bottom_row, Cell blank);
 };
 
 // The eight colours are numbered in one order by the DOS attribute (1 blue, 4 red) and in

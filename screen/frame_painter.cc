@@ -58,8 +58,7 @@ PaintState FramePainter::finish(PaintState state, int cursor_row, int cursor_col
 }
 
 std::size_t FramePainter::index(int row, int column) const {
-  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(window_.columns) +
-         static_cast<std::size_t>(column - 1);
+  return cell_index(window_.columns, row, column);
 }
 
 const Look& FramePainter::shown_at(std::size_t index, Shown shown) const {

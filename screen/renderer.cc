@@ -39,15 +39,11 @@ std::vector<Look> Renderer::looks_in_window(const CellScreen& screen, DisplaySiz
   const int columns = std::min(window.columns, screen.columns);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      const std::size_t from =
-          static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(screen.columns) +
-          static_cast<std::size_t>(column - 1);
+      const std::size_t from = screen.index(row, column);
       if (from >= screen.cells.size()) continue;
       const Cell& cell = screen.cells[from];
       const Pen pen = pen_of_attribute(cell.attribute);
-      Look& look =
-          looks[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(window.columns) +
-                static_cast<std::size_t>(column - 1)];
+      Look& look = looks[cell_index(window.columns, row, column)];
       look.look_code = glyphs_.look(cell.code);
       look.foreground = glyphs_.blank(cell.code) ? kAnyColour : pen.foreground;
       look.background = pen.background;

@@ -41,7 +41,7 @@ void ConsoleServices::start_up() {
 void ConsoleServices::set_mode(DisplaySize size) {
   console_.window_bottom = size.rows - 1;
   console_.screen = CellScreen(size.rows, size.columns);
-  for (Cell& cell : console_.screen.cells) cell = Cell{' ', console_.text_attribute};
+  console_.screen.fill(Cell{' ', console_.text_attribute});
   host_.display.invalidate();
 }
 

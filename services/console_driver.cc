@@ -8,9 +8,6 @@
 namespace hof {
 namespace {
 
-// SUB, like CAN, abandons a sequence.
-constexpr std::uint8_t kSubstitute = kCtrlZ;
-
 bool usable(const CellScreen& screen) {
   return screen.rows >= 1 && screen.columns >= 1 &&
          screen.cells.size() >=
@@ -27,49 +24,32 @@ void ConsoleDriver::feed(CellScreen& screen, std::string_view bytes) {
   target.cursor_row = std::clamp(target.cursor_row, 1, target.rows);
   target.cursor_column = std::clamp(target.cursor_column, 1, target.columns);
 
-  for (char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    switch (state_) {
-      case State::ground:
-        ground_byte(target, byte);
-        break;
-      case State::escape:
-      case State::escape_intermediate:
-      case State::control:
-      case State::control_ignore:
-        control_byte(target, byte);
-        break;
-      case State::string:
-        if (byte == kEsc) {
-          state_ = State::string_escape;
-        } else if (byte == kCancel || byte == kSubstitute ||
-                   (byte == kBell && string_ends_on_bell_)) {
-          state_ = State::ground;
-        } else if (byte == kCarriageReturn || byte == kLineFeed) {
-          // A string never runs past the end of its line, so that a bulletin line that opens
-          // one and never ends it cannot hide the rest of the file from the operator.
-          state_ = State::ground;
-          ground_byte(target, byte);
-        }
-        break;
-      case State::string_escape:
-        if (byte == '\\') {
-          state_ = State::ground;
-        } else {
-          // An ESC inside a string ends it and begins a new sequence.
-          state_ = State::escape;
-          control_byte(target, byte);
-        }
-        break;
-    }
+  for (char c : bytes) apply(target, parser_.step(static_cast<std::uint8_t>(c)));
+}
+
+void ConsoleDriver::apply(CellScreen& screen, const ConsoleAction& action) {
+  switch (action.kind) {
+    case ConsoleActionKind::none:
+      break;
+    case ConsoleActionKind::print:
+      put_glyph(screen, action.byte);
+      break;
+    case ConsoleActionKind::execute:
+      execute(screen, action.byte);
+      break;
+    case ConsoleActionKind::escape_sequence:
+      escape_sequence(screen, *action.sequence);
+      break;
+    case ConsoleActionKind::control_sequence:
+      control_sequence(screen, *action.sequence);
+      break;
   }
 }
 
-void ConsoleDriver::ground_byte(CellScreen& screen, std::uint8_t byte) {
-  switch (byte) {
-    case kEsc:
-      state_ = State::escape;
-      break;
+// CR, LF, BS, TAB and BEL act as on the DOS console; every other control code shows as its
+// glyph.
+void ConsoleDriver::execute(CellScreen& screen, std::uint8_t code) {
+  switch (code) {
     case kBell:
       bell_ = true;
       break;
@@ -89,150 +69,50 @@ void ConsoleDriver::ground_byte(CellScreen& screen, std::uint8_t byte) {
       screen.cursor_column = 1;
       break;
     default:
-      put_glyph(screen, byte);
+      put_glyph(screen, code);
       break;
   }
 }
 
-// A byte while a sequence is being read (after ESC, or inside ESC [ ...).
-void ConsoleDriver::control_byte(CellScreen& screen, std::uint8_t byte) {
-  if (byte == kEsc) {
-    state_ = State::escape;
-    return;
-  }
-  if (byte == kCancel || byte == kSubstitute) {
-    state_ = State::ground;
-    return;
-  }
-  if (byte >= 0x80) {
-    // Not part of any sequence: the sequence is dropped and the byte shows as a glyph.
-    state_ = State::ground;
-    ground_byte(screen, byte);
-    return;
-  }
-  if (byte < 0x20) {
-    ground_byte(screen, byte);  // control codes act in the middle of a sequence
-    return;
-  }
-  if (byte == 0x7F) return;
-
-  switch (state_) {
-    case State::escape:
-      if (byte == '[') {
-        start_control();
-      } else if (byte == ']') {
-        state_ = State::string;
-        string_ends_on_bell_ = true;
-      } else if (byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
-        state_ = State::string;
-        string_ends_on_bell_ = false;
-      } else if (byte < 0x30) {
-        state_ = State::escape_intermediate;
-      } else {
-        if (byte == '7') {
-          saved_row_ = screen.cursor_row;
-          saved_column_ = screen.cursor_column;
-        } else if (byte == '8') {
-          screen.cursor_row = std::clamp(saved_row_, 1, screen.rows);
-          screen.cursor_column = std::clamp(saved_column_, 1, screen.columns);
-        }
-        state_ = State::ground;
-      }
-      break;
-    case State::escape_intermediate:
-      if (byte >= 0x30) state_ = State::ground;
-      break;
-    case State::control_ignore:
-      if (byte >= 0x40) state_ = State::ground;
-      break;
-    case State::control:
-      if (++sequence_length_ > kMaxSequenceLength) {
-        state_ = State::control_ignore;
-        if (byte >= 0x40 && !in_quotes_) state_ = State::ground;
-        return;
-      }
-      if (in_quotes_) {
-        if (byte == '"') in_quotes_ = false;
-        return;
-      }
-      if (byte >= '0' && byte <= '9') {
-        if (intermediate_) {
-          state_ = State::control_ignore;
-          return;
-        }
-        if (parameter_count_ == 0) parameter_count_ = 1;
-        int& value = parameters_[static_cast<std::size_t>(parameter_count_ - 1)];
-        value = std::min(value * 10 + (byte - '0'), kMaxParameterValue);
-      } else if (byte == ';') {
-        if (parameter_count_ == 0) parameter_count_ = 1;
-        if (parameter_count_ == kMaxParameters) {
-          state_ = State::control_ignore;
-          return;
-        }
-        parameters_[static_cast<std::size_t>(parameter_count_)] = 0;
-        ++parameter_count_;
-      } else if (byte == '"') {
-        in_quotes_ = true;  // a key redefinition's text: dropped with its sequence
-        private_marker_ = true;
-      } else if (byte == ':' || byte == '<' || byte == '=' || byte == '>' || byte == '?') {
-        private_marker_ = true;
-      } else if (byte < 0x30) {
-        intermediate_ = true;
-      } else {
-        finish_control(screen, byte);
-        state_ = State::ground;
-      }
-      break;
-    default:
-      break;
+// ESC 7 and ESC 8 save and restore the cursor; every other escape sequence is dropped.
+void ConsoleDriver::escape_sequence(CellScreen& screen, const ConsoleSequence& sequence) {
+  if (sequence.intermediate) return;
+  if (sequence.final_byte == '7') {
+    save_cursor(screen);
+  } else if (sequence.final_byte == '8') {
+    restore_cursor(screen);
   }
 }
 
-void ConsoleDriver::start_control() {
-  state_ = State::control;
-  private_marker_ = false;
-  intermediate_ = false;
-  in_quotes_ = false;
-  sequence_length_ = 0;
-  parameter_count_ = 0;
-  parameters_.fill(0);
-}
-
-int ConsoleDriver::parameter(int index, int fallback) const {
-  if (index >= parameter_count_) return fallback;
-  const int value = parameters_[static_cast<std::size_t>(index)];
-  return value == 0 ? fallback : value;
-}
-
-void ConsoleDriver::finish_control(CellScreen& screen, std::uint8_t final_byte) {
+void ConsoleDriver::control_sequence(CellScreen& screen, const ConsoleSequence& sequence) {
   // Private, quoted and intermediate forms (mode changes, key redefinition, cursor shape) and
   // every final byte not named here are dropped.
-  if (private_marker_ || intermediate_) return;
+  if (sequence.private_marker || sequence.intermediate) return;
   int& row = screen.cursor_row;
   int& column = screen.cursor_column;
-  switch (final_byte) {
+  switch (sequence.final_byte) {
     case 'm':
-      select_graphic_rendition();
+      select_graphic_rendition(sequence);
       break;
     case 'H':
     case 'f':
-      row = std::clamp(parameter(0, 1), 1, screen.rows);
-      column = std::clamp(parameter(1, 1), 1, screen.columns);
+      row = std::clamp(sequence.parameter(0, 1), 1, screen.rows);
+      column = std::clamp(sequence.parameter(1, 1), 1, screen.columns);
       break;
     case 'A':
-      row = std::max(1, row - parameter(0, 1));
+      row = std::max(1, row - sequence.parameter(0, 1));
       break;
     case 'B':
-      row = std::min(screen.rows, row + parameter(0, 1));
+      row = std::min(screen.rows, row + sequence.parameter(0, 1));
       break;
     case 'C':
-      column = std::min(screen.columns, column + parameter(0, 1));
+      column = std::min(screen.columns, column + sequence.parameter(0, 1));
       break;
     case 'D':
-      column = std::max(1, column - parameter(0, 1));
+      column = std::max(1, column - sequence.parameter(0, 1));
       break;
     case 'J': {
-      const int mode = parameter(0, 0);
+      const int mode = sequence.parameter(0, 0);
       if (mode == 2) {
         erase(screen, 1, 1, screen.rows, screen.columns);
         row = 1;
@@ -245,7 +125,7 @@ void ConsoleDriver::finish_control(CellScreen& screen, std::uint8_t final_byte) 
       break;
     }
     case 'K': {
-      const int mode = parameter(0, 0);
+      const int mode = sequence.parameter(0, 0);
       if (mode == 0) {
         erase(screen, row, column, row, screen.columns);
       } else if (mode == 1) {
@@ -256,22 +136,32 @@ void ConsoleDriver::finish_control(CellScreen& screen, std::uint8_t final_byte) 
       break;
     }
     case 's':
-      saved_row_ = row;
-      saved_column_ = column;
+      save_cursor(screen);
       break;
     case 'u':
-      row = std::clamp(saved_row_, 1, screen.rows);
-      column = std::clamp(saved_column_, 1, screen.columns);
+      restore_cursor(screen);
       break;
     default:
       break;
   }
 }
 
-void ConsoleDriver::select_graphic_rendition() {
-  const int count = std::max(parameter_count_, 1);
+void ConsoleDriver::save_cursor(const CellScreen& screen) {
+  saved_row_ = screen.cursor_row;
+  saved_column_ = screen.cursor_column;
+}
+
+void ConsoleDriver::restore_cursor(CellScreen& screen) const {
+  screen.cursor_row = std::clamp(saved_row_, 1, screen.rows);
+  screen.cursor_column = std::clamp(saved_column_, 1, screen.columns);
+}
+
+// Each parameter in turn; none at all counts as one 0.
+void ConsoleDriver::select_graphic_rendition(const ConsoleSequence& sequence) {
+  const int count = std::max(sequence.parameter_count, 1);
   for (int i = 0; i < count; ++i) {
-    const int code = i < parameter_count_ ? parameters_[static_cast<std::size_t>(i)] : 0;
+    const int code =
+        i < sequence.parameter_count ? sequence.parameters[static_cast<std::size_t>(i)] : 0;
     if (code == 0) {
       foreground_ = 7;
       background_ = 0;
@@ -337,22 +227,13 @@ void ConsoleDriver::line_feed(CellScreen& screen) {
     ++screen.cursor_row;
     return;
   }
-  const auto width = static_cast<std::ptrdiff_t>(screen.columns);
-  std::copy(screen.cells.begin() + width, screen.cells.begin() + width * screen.rows,
-            screen.cells.begin());
-  erase(screen, screen.rows, 1, screen.rows, screen.columns);
+  screen.scroll_up(1, screen.rows, Cell{' ', attribute_});
 }
 
 // Blanks the cells from one place to another in reading order, in the current colour.
 void ConsoleDriver::erase(CellScreen& screen, int from_row, int from_column, int to_row,
                           int to_column) {
-  const auto index = [&](int row, int column) {
-    return static_cast<std::ptrdiff_t>(row - 1) * screen.columns + (column - 1);
-  };
-  const std::ptrdiff_t first = index(from_row, from_column);
-  const std::ptrdiff_t last = index(to_row, to_column);
-  if (first > last) return;
-  std::fill(screen.cells.begin() + first, screen.cells.begin() + last + 1, Cell{' ', attribute_});
+  screen.fill(from_row, from_column, to_row, to_column, Cell{' ', attribute_});
 }
 
 }  // namespace hof

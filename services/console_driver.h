@@ -3,15 +3,15 @@
 // console output with ANSI sequences would show them. Printable bytes, CR, LF, BS, TAB, BEL and a
 // safe subset of ECMA-48 control sequences (SGR colours, cursor position and movement, erase in
 // display and in line, save and restore cursor) are interpreted; every other sequence is dropped,
-// so no byte of a bulletin ever reaches the real terminal uninterpreted.
+// so no byte of a bulletin ever reaches the real terminal uninterpreted. The parser
+// (console_parser.h) recognises the sequences; the driver applies them to the cell model.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "screen/cell_screen.h"
+#include "services/console_parser.h"
 
 namespace hof {
 
@@ -30,29 +30,19 @@ class ConsoleDriver {
   }
 
  private:
-  enum class State {
-    ground,
-    escape,               // after ESC
-    escape_intermediate,  // ESC followed by intermediate bytes: dropped at its final byte
-    control,              // inside ESC [ ... collecting parameters
-    control_ignore,       // a control sequence that is dropped whatever its final byte
-    string,               // OSC, DCS, SOS, PM, APC: dropped up to its terminator
-    string_escape,        // an ESC inside a string: "\" ends the string
-  };
-  static constexpr int kMaxParameters = 16;
-  static constexpr int kMaxParameterValue = 9999;
-  static constexpr int kMaxSequenceLength = 256;
-
-  void ground_byte(CellScreen& screen, std::uint8_t byte);
-  void control_byte(CellScreen& screen, std::uint8_t byte);
-  void start_control();
-  void finish_control(CellScreen& screen, std::uint8_t final_byte);
+  void apply(CellScreen& screen, const ConsoleAction& action);
+  void execute(CellScreen& screen, std::uint8_t code);
+  void escape_sequence(CellScreen& screen, const ConsoleSequence& sequence);
+  void control_sequence(CellScreen& screen, const ConsoleSequence& sequence);
   void put_glyph(CellScreen& screen, std::uint8_t code);
   void line_feed(CellScreen& screen);
-  void select_graphic_rendition();
+  void select_graphic_rendition(const ConsoleSequence& sequence);
   void update_attribute();
   void erase(CellScreen& screen, int from_row, int from_column, int to_row, int to_column);
-  int parameter(int index, int fallback) const;
+  void save_cursor(const CellScreen& screen);
+  void restore_cursor(CellScreen& screen) const;
+
+  ConsoleParser parser_;
 
   // Colour state: attribute 7 at the start, changed only by SGR, kept for the run.
   std::uint8_t attribute_ = 7;
@@ -62,16 +52,6 @@ class ConsoleDriver {
   bool blink_ = false;
   bool reverse_ = false;
   bool concealed_ = false;
-
-  // Parser state.
-  State state_ = State::ground;
-  bool string_ends_on_bell_ = false;
-  bool private_marker_ = false;
-  bool intermediate_ = false;
-  bool in_quotes_ = false;
-  int sequence_length_ = 0;
-  int parameter_count_ = 0;
-  std::array<int, kMaxParameters> parameters_{};
 
   int saved_row_ = 1;
   int saved_column_ = 1;

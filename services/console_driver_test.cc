@@ -150,6 +150,79 @@ TEST(ConsoleDriverColours, SelectGraphicRendition) {
   }
 }
 
+// Every SGR parameter the driver knows, each from a state in which its effect shows, and
+// parameters it does not know, which change nothing.
+TEST(ConsoleDriverColours, EveryKnownParameter) {
+  struct Case {
+    std::string parameters;
+    std::uint8_t attribute;
+  };
+  const std::vector<Case> cases = {
+      {"1;5;7;8;31;44;0", 0x07},
+      {"1", 0x0F},
+      {"5", 0x87},
+      {"6", 0x87},
+      {"7", 0x70},
+      {"8", 0x00},
+      {"1;22", 0x07},
+      {"5;25", 0x07},
+      {"6;25", 0x07},
+      {"7;27", 0x07},
+      {"8;28", 0x07},
+      {"30", 0x00},
+      {"31", 0x04},
+      {"32", 0x02},
+      {"33", 0x06},
+      {"34", 0x01},
+      {"35", 0x05},
+      {"36", 0x03},
+      {"37", 0x07},
+      {"31;39", 0x07},
+      {"40", 0x07},
+      {"41", 0x47},
+      {"42", 0x27},
+      {"43", 0x67},
+      {"44", 0x17},
+      {"45", 0x57},
+      {"46", 0x37},
+      {"47", 0x77},
+      {"41;49", 0x07},
+      {"90", 0x08},
+      {"91", 0x0C},
+      {"92", 0x0A},
+      {"93", 0x0E},
+      {"94", 0x09},
+      {"95", 0x0D},
+      {"96", 0x0B},
+      {"97", 0x0F},
+      {"100", 0x87},
+      {"101", 0xC7},
+      {"102", 0xA7},
+      {"103", 0xE7},
+      {"104", 0x97},
+      {"105", 0xD7},
+      {"106", 0xB7},
+      {"107", 0xF7},
+      // Reverse swaps the two colours, while bold still brightens the foreground and blink the
+      // background; concealed text takes the background's colour.
+      {"1;5;31;44;7", 0xC9},
+      {"5;102", 0xA7},
+      {"7;8", 0x77},
+      {"1;31;7;27", 0x0C},
+      // Unknown parameters change nothing, not even the colours before them.
+      {"1;31;2;3;4;9;21;23;24;26;29;38", 0x0C},
+      {"1;31;48;50;89;98;99;108;9999", 0x0C},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    ConsoleDriver driver;
+    CellScreen screen = blank_screen();
+    driver.feed(screen, "\x1b[" + c.parameters + "mX");
+    EXPECT_EQ(driver.attribute(), c.attribute);
+    EXPECT_EQ(screen.at(1, 1), (Cell{'X', c.attribute}));
+  }
+}
+
 // The colour state lasts across feeds and is changed by nothing but SGR.
 TEST(ConsoleDriverColours, StateLastsForTheRun) {
   ConsoleDriver driver;
@@ -344,6 +417,114 @@ TEST(ConsoleDriverHostile, MalformedSequences) {
     const CellScreen screen = fed(c.bytes);
     EXPECT_FALSE(holds_escape(screen));
     EXPECT_EQ(row_text(screen, 1), c.first_row);
+  }
+}
+
+// The edges of sequences: a BEL inside a string other than OSC, an ESC inside a string that is
+// not ST, DEL and control codes inside a sequence, and the limit of sixteen parameters.
+TEST(ConsoleDriverHostile, SequenceEdges) {
+  const auto repeated = [](const std::string& text, int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += text;
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    std::string first_row;
+    std::vector<std::uint8_t> attributes;  // of the cells of first_row
+    bool bell;
+  };
+  const std::vector<Case> cases = {
+      // A BEL ends neither a DCS nor an SOS, PM or APC string, and never rings there; it ends
+      // an OSC string, silently.
+      {"A\x1bPq\x07"
+       "B\x1b\\C",
+       "AC",
+       {7, 7},
+       false},
+      {"A\x1b_x\x07"
+       "B\x1b\\C",
+       "AC",
+       {7, 7},
+       false},
+      {"A\x1bXs\x07"
+       "B\x1b\\C",
+       "AC",
+       {7, 7},
+       false},
+      {"A\x1b^p\x07"
+       "B\x1b\\C",
+       "AC",
+       {7, 7},
+       false},
+      {"A\x1b]0;t\x07"
+       "C",
+       "AC",
+       {7, 7},
+       false},
+      // An ESC inside a string that is not ST ends the string; the sequence it starts is taken
+      // whole.
+      {"A\x1bPq\x1b[1;31mB", "AB", {7, 0x0C}, false},
+      {"AB\x1b_x\x1b"
+       "7CD\x1b"
+       "8E",
+       "ABED",
+       {7, 7, 7, 7},
+       false},
+      {"ABC\x1b]0;t\x1b[44m\x1b[1KD", "   D", {0x17, 0x17, 0x17, 0x17}, false},
+      {"A\x1b]0;t\x1b]2;u\x07"
+       "B",
+       "AB",
+       {7, 7},
+       false},
+      // DEL inside a sequence or a string is ignored; outside one it is a glyph.
+      {"\x1b[3\x7f"
+       "1mA",
+       "A",
+       {0x04},
+       false},
+      {"AB\x1b\x7f"
+       "7C\x1b"
+       "8D",
+       "ABD",
+       {7, 7, 7},
+       false},
+      {"\x1b(\x7f"
+       "0A",
+       "A",
+       {7},
+       false},
+      {"\x1b]0;\x7f\x07"
+       "A",
+       "A",
+       {7},
+       false},
+      {"A\x7f", "A\x7f", {7, 7}, false},
+      // A control code inside a sequence acts where it stands; the sequence goes on.
+      {"AB\x1b[3\r1mC", "CB", {0x04, 7}, false},
+      {"\x1b[3\x07"
+       "1mA",
+       "A",
+       {0x04},
+       true},
+      // Sixteen parameters are read, the sixteenth included; a seventeenth drops the whole
+      // sequence, so neither its resets nor its colours apply.
+      {"\x1b[" + repeated("0;", 15) + "31mA", "A", {0x04}, false},
+      {"\x1b[" + repeated("1;", 15) + "5mA", "A", {0x8F}, false},
+      {"\x1b[31m\x1b[" + repeated("0;", 16) + "0mA", "A", {0x04}, false},
+      {"\x1b[" + repeated("1;", 16) + "9999mA", "A", {0x07}, false},
+      {"\x1b[" + repeated("5;", 16) + "5HA", "A", {0x07}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    ConsoleDriver driver;
+    CellScreen screen = blank_screen();
+    driver.feed(screen, c.bytes);
+    EXPECT_EQ(row_text(screen, 1), c.first_row);
+    for (std::size_t i = 0; i < c.attributes.size(); ++i) {
+      EXPECT_EQ(screen.at(1, static_cast<int>(i) + 1).attribute, c.attributes[i]) << i + 1;
+    }
+    EXPECT_EQ(driver.take_bell(), c.bell);
   }
 }
 

@@ -8,7 +8,6 @@
 // Limits of the cursor codes, which the program's own texts never hold: 28 (right) stops at
 // the last column, 29 (left) at column 1, 30 (up) at the window's top row, and 31 (down) at the
 // window's bottom row, without scrolling. A tab stops at the right edge.
-#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -170,20 +169,13 @@ void ConsoleServices::move_cursor(int row, int column) {
 
 // Rows window_top + 1 .. window_bottom move up one row; the bottom row becomes blank.
 void ConsoleServices::scroll_window() {
-  const int top = console_.window_top;
-  const int bottom = console_.window_bottom;
-  if (bottom < top) return;
-  const auto width = static_cast<std::ptrdiff_t>(console_.columns());
-  const auto first = console_.screen.cells.begin() + (top - 1) * width;
-  std::copy(first + width, first + (bottom - top + 1) * width, first);
-  std::fill(first + (bottom - top) * width, first + (bottom - top + 1) * width,
-            Cell{' ', console_.text_attribute});
+  console_.screen.scroll_up(console_.window_top, console_.window_bottom,
+                            Cell{' ', console_.text_attribute});
 }
 
 // The window's rows and then the last row blanked, so the whole display; the cursor home.
 void ConsoleServices::blank_screen() {
-  std::fill(console_.screen.cells.begin(), console_.screen.cells.end(),
-            Cell{' ', console_.text_attribute});
+  console_.screen.fill(Cell{' ', console_.text_attribute});
   move_cursor(console_.window_top, 1);
 }
 
