@@ -34,7 +34,7 @@ inline constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 struct Console {
   CellScreen screen;  // the display's cells, its size and its cursor
   int window_top = 1;
-  int window_bottom = 24;
+  int window_bottom = DisplaySize{}.rows - 1;
   std::uint8_t text_attribute = kDefaultAttribute;
   bool output_redirected = false;
   bool input_redirected = false;
