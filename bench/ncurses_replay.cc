@@ -20,11 +20,9 @@
 
 namespace {
 
-constexpr int kDefaultAttribute = 7;
-
 // The colour pair of an attribute: pair 0 is the terminal's own colours.
 short pair_of(std::uint8_t attribute) {
-  if (attribute == kDefaultAttribute) return 0;
+  if (attribute == hof::kDefaultAttribute) return 0;
   const short pair = static_cast<short>(attribute + 1);
   const int foreground = hof::ansi_colour(attribute & 7) + ((attribute & 0x08) ? 8 : 0);
   const int background = hof::ansi_colour((attribute >> 4) & 7) + ((attribute & 0x80) ? 8 : 0);

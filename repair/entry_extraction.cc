@@ -17,9 +17,9 @@ constexpr int kNameStart = 8;
 
 }  // namespace
 
-void read_entries(ChannelTable& channels, EntryTable& table) {
-  while (!channels.at_end(kSourceChannel)) {
-    std::string line = channels.read_line(kSourceChannel);
+void read_entries(ChannelTable& channels, int source_channel, EntryTable& table) {
+  while (!channels.at_end(source_channel)) {
+    std::string line = channels.read_line(source_channel);
     const std::string trimmed = trim_left(trim_right(std::move(line)));
     if (instr(trimmed, "/") == 0) continue;
 
@@ -28,9 +28,10 @@ void read_entries(ChannelTable& channels, EntryTable& table) {
     // than being lost.
     if (table.count > kMaxEntries) raise_fault(kSubscriptOutOfRange, CallSite::current());
     HofEntry entry = split_entry_line(trimmed);
-    table.date[table.count] = std::move(entry.date);
-    table.name[table.count] = std::move(entry.name);
-    table.score[table.count] = std::move(entry.score);
+    const std::size_t slot = EntryTable::slot(table.count);
+    table.date[slot] = std::move(entry.date);
+    table.name[slot] = std::move(entry.name);
+    table.score[slot] = std::move(entry.score);
   }
 }
 

@@ -14,15 +14,12 @@ namespace hof {
 
 class ChannelTable;
 
-// The channel on which the run reads the source bulletin.
-inline constexpr int kSourceChannel = 1;
-
-// Reads channel kSourceChannel to its end, asking at_end before every read, and stores one
-// entry per entry line in the next slot of the table. An entry line whose first ".." is missing
+// Reads the source channel to its end, asking at_end before every read, and stores one entry
+// per entry line in the next slot of the table. An entry line whose first ".." is missing
 // or stands before position 8 ends the run with fault 5 "Illegal function call", after count
 // has been increased. A 51st entry line ends the run with fault 9 "Subscript out of range",
 // likewise after count has been increased, so that no entry is dropped without a word.
-void read_entries(ChannelTable& channels, EntryTable& table);
+void read_entries(ChannelTable& channels, int source_channel, EntryTable& table);
 
 // The entry of one trimmed line that holds "/". Ends the run with fault 5 "Illegal function
 // call" when the line's first ".." is missing or begins before position 8.

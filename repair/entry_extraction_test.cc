@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -83,22 +84,31 @@ struct ReadResult {
   bool at_end = false;
 };
 
+// The read phase reads whichever channel it is given; the run gives it channel 1.
+constexpr int kBulletinChannel = 4;
+
 // Reads a bulletin as the run does: the two title lines, then the read phase.
 ReadResult read_bulletin(const std::string& bulletin) {
   FakeFileSystem files;
   files.add_file("ZUZAVU.VUZ", bulletin);
   ChannelTable channels(files);
-  channels.open_for_input(kSourceChannel, "ZUzavu.vuz");
-  channels.read_line(kSourceChannel);
-  channels.read_line(kSourceChannel);
+  channels.open_for_input(kBulletinChannel, "ZUzavu.vuz");
+  channels.read_line(kBulletinChannel);
+  channels.read_line(kBulletinChannel);
   ReadResult result;
   try {
-    read_entries(channels, result.table);
+    read_entries(channels, kBulletinChannel, result.table);
   } catch (const RunError& error) {
     result.fault = error.number();
   }
-  result.at_end = channels.at_end(kSourceChannel);
+  result.at_end = channels.at_end(kBulletinChannel);
   return result;
+}
+
+// Entry n of the table, its three fields side by side.
+HofEntry entry_at(const EntryTable& table, int n) {
+  const std::size_t slot = EntryTable::slot(n);
+  return {table.date[slot], table.name[slot], table.score[slot]};
 }
 
 // A numbered entry line, "12/nn  Player nn ....... nn".
@@ -126,9 +136,9 @@ TEST(EntryExtractionTest, PicksEntryLinesInFileOrder) {
       "12/27  Last Line ...... 3");
   ASSERT_EQ(result.fault, 0);
   ASSERT_EQ(result.table.count, 3);
-  EXPECT_EQ(result.table.entry(1), (HofEntry{"12/25", "Winner Name", " 987"}));
-  EXPECT_EQ(result.table.entry(2), (HofEntry{"\t12/2", " Tabbed", " 4"}));
-  EXPECT_EQ(result.table.entry(3), (HofEntry{"12/27", "Last Line", " 3"}));
+  EXPECT_EQ(entry_at(result.table, 1), (HofEntry{"12/25", "Winner Name", " 987"}));
+  EXPECT_EQ(entry_at(result.table, 2), (HofEntry{"\t12/2", " Tabbed", " 4"}));
+  EXPECT_EQ(entry_at(result.table, 3), (HofEntry{"12/27", "Last Line", " 3"}));
   EXPECT_TRUE(result.at_end);
 }
 
@@ -139,13 +149,13 @@ TEST(EntryExtractionTest, KeepsFiftyEntriesAndFaultsOnTheFiftyFirst) {
   const ReadResult kept = read_bulletin(fifty + "The end\r\n");
   ASSERT_EQ(kept.fault, 0);
   ASSERT_EQ(kept.table.count, 50);
-  EXPECT_EQ(kept.table.entry(1), (HofEntry{"12/01", "Player 01", " 01"}));
-  EXPECT_EQ(kept.table.entry(50), (HofEntry{"12/50", "Player 50", " 50"}));
+  EXPECT_EQ(entry_at(kept.table, 1), (HofEntry{"12/01", "Player 01", " 01"}));
+  EXPECT_EQ(entry_at(kept.table, 50), (HofEntry{"12/50", "Player 50", " 50"}));
 
   const ReadResult over = read_bulletin(fifty + entry_line(51));
   EXPECT_EQ(over.fault, kSubscriptOutOfRange);
   EXPECT_EQ(over.table.count, 51);
-  EXPECT_EQ(over.table.entry(50), (HofEntry{"12/50", "Player 50", " 50"}));
+  EXPECT_EQ(entry_at(over.table, 50), (HofEntry{"12/50", "Player 50", " 50"}));
 }
 
 // A malformed entry line ends the run with fault 5 after count has been increased for it.
@@ -154,8 +164,8 @@ TEST(EntryExtractionTest, MalformedLineFaultsAfterCounting) {
                                           "12/03..Broken 5\r\n" + entry_line(4));
   EXPECT_EQ(result.fault, kIllegalFunctionCall);
   EXPECT_EQ(result.table.count, 3);
-  EXPECT_EQ(result.table.entry(2), (HofEntry{"12/02", "Player 02", " 02"}));
-  EXPECT_EQ(result.table.entry(3), HofEntry{});
+  EXPECT_EQ(entry_at(result.table, 2), (HofEntry{"12/02", "Player 02", " 02"}));
+  EXPECT_EQ(entry_at(result.table, 3), HofEntry{});
 }
 
 }  // namespace

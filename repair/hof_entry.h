@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,8 @@ struct EntryTable {
   std::array<std::string, kMaxEntries + 1> name;
   std::array<std::string, kMaxEntries + 1> score;
 
-  HofEntry entry(int slot) const { return {date[slot], name[slot], score[slot]}; }
+  // The index of entry n (0 <= n <= kMaxEntries) in each of the three arrays.
+  static std::size_t slot(int n) { return static_cast<std::size_t>(n); }
 };
 
 }  // namespace hof

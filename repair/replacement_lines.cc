@@ -1,5 +1,6 @@
 #include "repair/replacement_lines.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "repair/score_value.h"
@@ -12,14 +13,15 @@ void write_entries(EntryTable& table, ChannelTable& channels, int plain_channel,
                    std::string_view esc_prefix) {
   const int entry_count = table.count;
   for (int k = 1; k <= entry_count; ++k) {
-    std::string line = join({trim_left(table.date[k]), "  "});
+    const std::size_t slot = EntryTable::slot(k);
+    std::string line = join({trim_left(table.date[slot]), "  "});
 
-    const std::string dot_fill = repeat_character(kNameWidth - length(table.name[k]), '.');
-    line = join({line, table.name[k], dot_fill});
+    const std::string dot_fill = repeat_character(kNameWidth - length(table.name[slot]), '.');
+    line = join({line, table.name[slot], dot_fill});
 
-    table.score[k] = trim_left(std::move(table.score[k]));
-    table.score[k] = trim_right(std::move(table.score[k]));
-    const std::string& score = table.score[k];
+    table.score[slot] = trim_left(std::move(table.score[slot]));
+    table.score[slot] = trim_right(std::move(table.score[slot]));
+    const std::string& score = table.score[slot];
 
     if (!(score_value(score) > 0)) continue;
 

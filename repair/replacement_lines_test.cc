@@ -34,9 +34,10 @@ Written write_table(const std::vector<HofEntry>& entries) {
   Written written;
   for (const auto& entry : entries) {
     written.table.count += 1;
-    written.table.date[written.table.count] = entry.date;
-    written.table.name[written.table.count] = entry.name;
-    written.table.score[written.table.count] = entry.score;
+    const std::size_t slot = EntryTable::slot(written.table.count);
+    written.table.date[slot] = entry.date;
+    written.table.name[slot] = entry.name;
+    written.table.score[slot] = entry.score;
   }
   try {
     write_entries(written.table, channels, 2, 3, kEsc);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::int32_t kPauseSeconds = 9999;
 
+constexpr int kSourceChannel = 1;
 constexpr int kPlainChannel = 2;
 constexpr int kColourChannel = 3;
 
@@ -84,7 +85,7 @@ void run_repair(RunServices& services) {
   channels.write_line(kColourChannel, " ");
 
   // The read phase, then the write phase; every file is closed before a command runs.
-  read_entries(channels, table);
+  read_entries(channels, kSourceChannel, table);
   channels.close_channel(kSourceChannel);
   write_entries(table, channels, kPlainChannel, kColourChannel, esc_prefix);
   channels.close_all();

@@ -17,6 +17,7 @@ inline constexpr std::uint8_t kDefaultAttribute = 7;
 // A display (and so the model) has at most this many rows and this many columns.
 inline constexpr int kMaxDisplayExtent = 255;
 
+// The usual text mode's size, also the size of a display that cannot tell its own.
 struct DisplaySize {
   int rows = 25;
   int columns = 80;
@@ -42,9 +43,9 @@ enum class CursorShape {
 };
 
 struct CellScreen {
-  int rows = 25;
-  int columns = 80;
-  std::vector<Cell> cells = std::vector<Cell>(25 * 80);  // row-major, rows x columns
+  int rows;
+  int columns;
+  std::vector<Cell> cells;  // row-major, rows x columns
   // The cursor: the one place that the program keeps it. Right after a character went into the
   // last column it stands at columns + 1 (a pending wrap), where a terminal shows it in the last
   // column.
@@ -53,7 +54,7 @@ struct CellScreen {
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::terminal_default;
 
-  CellScreen() = default;
+  CellScreen() : CellScreen(DisplaySize{}.rows, DisplaySize{}.columns) {}
   CellScreen(int row_count, int column_count)
       : rows(row_count),
         columns(column_count),

@@ -17,6 +17,10 @@ inline constexpr std::uint8_t kCancel = 24;  // CAN: abandons an escape sequence
 inline constexpr std::uint8_t kCtrlZ = 26;   // the end of a text file's data; SUB to a terminal
 inline constexpr std::uint8_t kEsc = 27;     // begins every escape sequence
 
+// CR LF: the line end of a text file, of the fault report, and of screen texts and the
+// interpreter's messages sent to standard output.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // ESC and "[": the control sequence introducer.
 inline constexpr std::string_view kCsi = "\x1b[";
 

@@ -35,7 +35,6 @@ class GlyphTable {
   // controls); without an encoder it is plain ASCII.
   explicit GlyphTable(CharacterSet set, const CodesetEncoder& encoder = {});
 
-  CharacterSet character_set() const { return set_; }
   const Glyph& glyph(std::uint8_t code) const { return glyphs_[code]; }
   // The lowest code with the same glyph: two codes look alike exactly when these agree.
   std::uint8_t look(std::uint8_t code) const { return looks_[code]; }

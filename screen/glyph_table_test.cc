@@ -170,11 +170,16 @@ TEST(GlyphTable, EightBitTakesOnlySafeSingleBytes) {
 // or DEL, in ASCII never a byte above 127, in 8 bits never a C1 control, in UTF-8 exactly one
 // well-formed character, in code page 437 one byte; the graphics set only for its own letters.
 TEST(GlyphTable, EveryGlyphIsOneSafeCell) {
-  const GlyphTable tables[] = {GlyphTable(CharacterSet::utf8), GlyphTable(CharacterSet::cp437),
-                               GlyphTable(CharacterSet::eight_bit, latin1),
-                               GlyphTable(CharacterSet::ascii)};
-  for (const GlyphTable& table : tables) {
-    SCOPED_TRACE(static_cast<int>(table.character_set()));
+  struct Tested {
+    CharacterSet set;
+    GlyphTable table;
+  };
+  const Tested tested[] = {{CharacterSet::utf8, GlyphTable(CharacterSet::utf8)},
+                           {CharacterSet::cp437, GlyphTable(CharacterSet::cp437)},
+                           {CharacterSet::eight_bit, GlyphTable(CharacterSet::eight_bit, latin1)},
+                           {CharacterSet::ascii, GlyphTable(CharacterSet::ascii)}};
+  for (const auto& [set, table] : tested) {
+    SCOPED_TRACE(static_cast<int>(set));
     for (int code = 0; code < 256; ++code) {
       SCOPED_TRACE(code);
       const Glyph& glyph = table.glyph(static_cast<std::uint8_t>(code));
@@ -182,15 +187,15 @@ TEST(GlyphTable, EveryGlyphIsOneSafeCell) {
       for (char c : glyph.bytes) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte >= 32 && byte != 127) << int{byte};
-        if (table.character_set() == CharacterSet::ascii) {
+        if (set == CharacterSet::ascii) {
           EXPECT_LT(byte, 128);
         }
-        if (table.character_set() == CharacterSet::eight_bit) {
+        if (set == CharacterSet::eight_bit) {
           EXPECT_TRUE(byte < 128 || byte >= 160) << int{byte};
         }
       }
       const auto lead = static_cast<unsigned char>(glyph.bytes[0]);
-      if (table.character_set() == CharacterSet::utf8) {
+      if (set == CharacterSet::utf8) {
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         EXPECT_EQ(glyph.bytes.size(), length);
         for (std::size_t i = 1; i < glyph.bytes.size(); ++i) {

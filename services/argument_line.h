@@ -14,6 +14,8 @@ inline constexpr std::string_view kCommandSwitch = "/C";
 
 // A count byte, the text, and a carriage return that the count does not include.
 struct ArgumentLine {
+  // The count byte of the system's program-parameter form. This host hands the interpreter the
+  // words of the text (posix_spawn), so nothing reads it.
   std::uint8_t count = 0;
   std::string text;
 };

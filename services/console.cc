@@ -29,7 +29,7 @@ void ConsoleServices::start_up() {
   console_.start_mode = size;
   console_.start_cursor_shape = CursorShape::terminal_default;
   console_.window_top = 1;
-  console_.text_attribute = kTextAttribute;
+  console_.text_attribute = kDefaultAttribute;
   set_mode(size);
   console_.output_redirected = !host_.streams.output_is_console();
   console_.input_redirected = !host_.streams.input_is_console();

@@ -24,8 +24,9 @@ class ProcessStarter;
 class StandardStreams;
 class SystemState;
 
-inline constexpr std::uint8_t kTextAttribute = 7;
 inline constexpr std::size_t kMaxCommandLength = 124;
+// The system's interpreter in the root of the current drive. This host has none and never
+// starts it: its own hofcmd stands in (ProcessStarter::default_interpreter).
 inline constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 
 // The screen state of the run. The display's size and the cursor are those of the cell model,
@@ -33,10 +34,13 @@ inline constexpr std::string_view kDefaultInterpreter = "\\COMMAND.COM";
 struct Console {
   CellScreen screen;  // the display's cells, its size and its cursor
   int window_top = 1;
-  int window_bottom = 24;
-  std::uint8_t text_attribute = kTextAttribute;
+  int window_bottom = DisplaySize{}.rows - 1;
+  std::uint8_t text_attribute = kDefaultAttribute;
   bool output_redirected = false;
   bool input_redirected = false;
+  // The display's mode and cursor shape at the start, for the end of the run to set again. No
+  // command changes the mode on this host, so start_mode is never set again; a terminal cannot
+  // tell its cursor shape, so the start shape is the terminal's own.
   DisplaySize start_mode;  // the display's size at the start
   CursorShape start_cursor_shape = CursorShape::terminal_default;
   int redirected_column = 1;  // redirected output: 1 + characters written since the last line end
@@ -53,6 +57,8 @@ struct PauseState {
   bool waiting = false;
   bool limit_armed = false;
   std::uint32_t ticks_left = 0;
+  // Whether the key and timer handlers are in place, as a command takes them out and puts them
+  // back. This host watches keys and ticks in the waiting loop itself, so nothing acts on them.
   bool timer_in_place = false;
   bool key_handler_in_place = false;
 };
@@ -105,7 +111,6 @@ class ConsoleServices {
   void wait_for_report_key();
 
   const Console& console() const { return console_; }
-  const PauseState& pause_state() const { return pause_; }
 
  private:
   // console.cc; feed_driver interprets bytes of standard output onto the screen and shows them;

@@ -67,7 +67,6 @@ TEST_F(RunCommand, TooLongIsFaultFiveBeforeAnything) {
   EXPECT_TRUE(rig.processes.starts.empty());
   EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
   EXPECT_EQ(rig.display.present_count, presents);
-  EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
 }
 
 // A command of 124 characters runs, its words the interpreter's arguments.
@@ -114,25 +113,19 @@ TEST_F(RunCommand, ConsoleGivenBackAroundTheRun) {
   rig.console.pause_for_key(1);
   rig.console.place_cursor(22, 5);
   bool taken_over_while_running = true;
-  PauseState pause_while_running;
   CellScreen shown_while_running;
   rig.processes.while_running = [&] {
     taken_over_while_running = rig.system.taken_over();
-    pause_while_running = rig.console.pause_state();
     shown_while_running = rig.display.last_screen;
   };
   rig.console.run_command("type newhof.asc");
   EXPECT_FALSE(taken_over_while_running);
-  EXPECT_FALSE(pause_while_running.key_handler_in_place);
-  EXPECT_FALSE(pause_while_running.timer_in_place);
   EXPECT_TRUE(shown_while_running.cursor_visible);
   EXPECT_EQ(shown_while_running.cursor_shape, CursorShape::underline);
   EXPECT_EQ(shown_while_running.cursor_row, 22);
   EXPECT_EQ(shown_while_running.cursor_column, 5);
   EXPECT_EQ(rig.system.calls(), (std::vector<std::string>{"take_over", "give_back", "take_over"}));
   EXPECT_FALSE(rig.display.last_screen.cursor_visible);
-  EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
-  EXPECT_TRUE(rig.console.pause_state().timer_in_place);
 }
 
 // On the console the output passes through the console driver, shown as it arrives; the cursor
@@ -266,7 +259,6 @@ TEST(RunCommandFailure, StartFailuresAreFaults) {
     }
     EXPECT_EQ(fault, c.fault);
     EXPECT_TRUE(rig.system.taken_over());
-    EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
     EXPECT_FALSE(rig.display.last_screen.cursor_visible);
   }
 }

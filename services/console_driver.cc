@@ -163,7 +163,7 @@ void ConsoleDriver::select_graphic_rendition(const ConsoleSequence& sequence) {
     const int code =
         i < sequence.parameter_count ? sequence.parameters[static_cast<std::size_t>(i)] : 0;
     if (code == 0) {
-      foreground_ = 7;
+      foreground_ = kDefaultAttribute & 0x0F;
       background_ = 0;
       bold_ = blink_ = reverse_ = concealed_ = false;
     } else if (code == 1) {
@@ -185,7 +185,7 @@ void ConsoleDriver::select_graphic_rendition(const ConsoleSequence& sequence) {
     } else if (code >= 30 && code <= 37) {
       foreground_ = dos_colour(code - 30);
     } else if (code == 39) {
-      foreground_ = 7;
+      foreground_ = kDefaultAttribute & 0x0F;
     } else if (code >= 40 && code <= 47) {
       background_ = dos_colour(code - 40);
     } else if (code == 49) {

@@ -44,9 +44,9 @@ class ConsoleDriver {
 
   ConsoleParser parser_;
 
-  // Colour state: attribute 7 at the start, changed only by SGR, kept for the run.
-  std::uint8_t attribute_ = 7;
-  std::uint8_t foreground_ = 7;  // DOS colour 0..15
+  // Colour state: the default attribute at the start, changed only by SGR, kept for the run.
+  std::uint8_t attribute_ = kDefaultAttribute;
+  std::uint8_t foreground_ = kDefaultAttribute & 0x0F;  // DOS colour 0..15
   std::uint8_t background_ = 0;  // DOS colour 0..15 (8..15 shown as a bright background)
   bool bold_ = false;
   bool blink_ = false;

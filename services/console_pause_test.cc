@@ -50,9 +50,6 @@ TEST_F(PauseForKey, EndsAfterItsTicks) {
   rig.clock.advance(1000);
   rig.console.pause_for_key(9999);
   EXPECT_EQ(rig.clock.ticks(), 1000u + 181982u);
-  EXPECT_FALSE(rig.console.pause_state().waiting);
-  EXPECT_FALSE(rig.console.pause_state().limit_armed);
-  EXPECT_EQ(rig.console.pause_state().ticks_left, 0u);
   EXPECT_EQ(rig.keyboard.keys_read(), 0);
   EXPECT_EQ(rig.keyboard.discards(), 0);
 }
@@ -65,7 +62,6 @@ TEST(PauseWithoutLimit, OnlyAKeyEndsIt) {
     rig.keyboard.type_at(300'000);
     rig.console.pause_for_key(seconds);
     EXPECT_EQ(rig.clock.ticks(), 300'000u) << seconds << " seconds";
-    EXPECT_FALSE(rig.console.pause_state().limit_armed);
   }
 }
 
@@ -79,10 +75,6 @@ TEST_F(PauseForKey, KeysStayTypedAhead) {
   EXPECT_EQ(rig.keyboard.waiting_bytes(), 4u);
   EXPECT_EQ(rig.keyboard.keys_read(), 0);
   EXPECT_EQ(rig.keyboard.discards(), 0);
-  EXPECT_FALSE(rig.console.pause_state().waiting);
-  EXPECT_FALSE(rig.console.pause_state().limit_armed);
-  // The key was seen first at tick 100, so the ticks from 10 to 99 counted.
-  EXPECT_EQ(rig.console.pause_state().ticks_left, 181982u - 89u);
 }
 
 // The pause brings the display up to date before it first waits and once after every wake-up
@@ -99,17 +91,6 @@ TEST_F(PauseForKey, RefreshesAndSleepsTickByTick) {
   EXPECT_EQ(rig.clock.ticks(), 18u);
   EXPECT_EQ(rig.keyboard.waits(), 18);
   EXPECT_EQ(rig.display.present_count, presents_before + 1 + 18);
-}
-
-// The timer is put in place at the first pause and stays; the key handler is there from the start.
-TEST_F(PauseForKey, TimerInPlaceFromFirstPause) {
-  EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
-  EXPECT_FALSE(rig.console.pause_state().timer_in_place);
-  rig.console.pause_for_key(1);
-  EXPECT_TRUE(rig.console.pause_state().timer_in_place);
-  rig.console.run_command("type newhof.asc");
-  EXPECT_TRUE(rig.console.pause_state().timer_in_place);
-  EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
 }
 
 // With no keyboard at all the pause ends by its limit.

@@ -48,7 +48,7 @@ void ConsoleServices::place_cursor(int row, int column, const CallSite& site) {
 void ConsoleServices::show_line(std::string_view text) {
   if (console_.output_redirected) {
     write_redirected_text(text);
-    host_.streams.write_output("\r\n");
+    host_.streams.write_output(kLineEnd);
     console_.redirected_column = 1;
     return;
   }
@@ -145,12 +145,12 @@ void ConsoleServices::write_redirected_text(std::string_view text) {
   int& column = console_.redirected_column;
   const long cells_left = static_cast<long>(console_.columns()) - column + 1;
   if (column != 1 && (text.size() >= kLongText || static_cast<long>(text.size()) > cells_left)) {
-    bytes += "\r\n";
+    bytes += kLineEnd;
     column = 1;
   }
   for (char c : text) {
     if (c == '\r' || c == '\n') {
-      bytes += "\r\n";
+      bytes += kLineEnd;
       column = 1;
     } else {
       bytes += c;

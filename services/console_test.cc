@@ -49,7 +49,7 @@ TEST(StartUp, ConsoleFromTheDisplay) {
   }
 }
 
-// The system is taken over first, each stream is asked once, and the key handler is in place.
+// The system is taken over first, and each stream is asked once.
 TEST(StartUp, TakesOverAndAsksTheStreamsOnce) {
   const bool flags[][2] = {{true, true}, {false, true}, {true, false}, {false, false}};
   for (const auto& [output_console, input_console] : flags) {
@@ -62,8 +62,6 @@ TEST(StartUp, TakesOverAndAsksTheStreamsOnce) {
     EXPECT_EQ(rig.console.console().input_redirected, !input_console);
     EXPECT_EQ(rig.streams.output_asks, 1);
     EXPECT_EQ(rig.streams.input_asks, 1);
-    EXPECT_TRUE(rig.console.pause_state().key_handler_in_place);
-    EXPECT_FALSE(rig.console.pause_state().timer_in_place);
   }
 }
 
@@ -97,7 +95,6 @@ TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
   EXPECT_EQ(shown.cursor_shape, CursorShape::terminal_default);
   EXPECT_EQ(shown.cursor_row, 2);
   EXPECT_EQ(shown.cursor_column, 1);
-  EXPECT_FALSE(rig.console.pause_state().key_handler_in_place);
 }
 
 // Ending on a request closes every file, a failed close or one cut short by the request not

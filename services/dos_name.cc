@@ -29,14 +29,6 @@ std::string fit_to_8_3(std::string part) {
   return part;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry that stands for a DOS part: one spelled exactly so, else the first in byte order.
 const std::string* matching_entry(const std::vector<std::string>& names, const std::string& part) {
   const std::string* best = nullptr;
@@ -52,6 +44,14 @@ std::string joined(const std::string& directory, const std::string& name) {
 }
 
 }  // namespace
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
 
 std::variant<DosPath, FaultNumber> parse_dos_path(std::string_view name) {
   if (name.empty()) return kBadFileNameOrNumber;

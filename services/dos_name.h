@@ -31,6 +31,9 @@ struct DosPath {
   friend bool operator==(const DosPath&, const DosPath&) = default;
 };
 
+// Whether two names are equal without regard to ASCII case (a to z and A to Z alone).
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // The DOS path of a name, or the fault that the name raises at an open:
 // 52 an empty name; 68 a drive other than the current one; 64 a refused character (a control
 // character, one of "+,;<=>[]|*? and a colon other than after the drive letter), an empty part

@@ -28,6 +28,30 @@ std::string repeated_parts(int count, const std::string& part) {
   return name;
 }
 
+// Names match without regard to ASCII case, letters alone: "@" is not "`", nor "[" "{", nor an
+// 8-bit letter its neighbour 32 codes away; names of different lengths never match.
+TEST(DosNameTest, SameIgnoringCaseFoldsAsciiLettersOnly) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"ZUzavu.vuz", "zuzavu.VUZ", true},
+      {"/C", "/c", true},
+      {"", "", true},
+      {"type", "typ", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xC9", "\xE9", false},
+      {"A.B", "a,b", false},
+      {"az", "AZ", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_ignoring_case(c.a, c.b), c.same) << c.a << " / " << c.b;
+  }
+}
+
 // Names become upper-case 8.3 DOS paths on the current drive, or the fault they break.
 TEST(DosNameTest, NamesGiveTheirDosPathOrFault) {
   const std::string deep = repeated_parts(13, "ABCDEFGH");  // "C:\" plus these is 120 characters

@@ -1,12 +1,11 @@
 #include "services/fault_report.h"
 
+#include "screen/control_codes.h"
 #include "services/console.h"
 #include "services/line_file.h"
 
 namespace hof {
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 void write_report(ConsoleServices& console, const RunError& error) {
   std::string report(kLineEnd);

@@ -349,7 +349,7 @@ void ChannelTable::write_line(int channel, std::string_view text, const CallSite
   auto& slot = channels_[static_cast<std::size_t>(channel)];
   if (slot->mode != FileMode::output) raise_fault(kBadFileMode, site);
   put_bytes(slot, text, site);
-  put_bytes(slot, "\r\n", site);
+  put_bytes(slot, kLineEnd, site);
 }
 
 void ChannelTable::close_channel(int channel, const CallSite& site) {

@@ -30,7 +30,8 @@ std::string visible(const std::vector<std::string>& lines) {
   std::string shown;
   for (const auto& line : lines) {
     shown += '[';
-    for (const unsigned char c : line) {
+    for (const char byte : line) {
+      const auto c = static_cast<unsigned char>(byte);
       if (c < 32) {
         shown += '^';
         shown += std::to_string(c);

@@ -41,8 +41,8 @@ constexpr std::array kFaultTable = {
 // FNV-1a over the bytes of a text, folded to 16 bits.
 std::uint16_t fold16(std::string_view bytes) {
   std::uint32_t hash = 2166136261u;
-  for (unsigned char byte : bytes) {
-    hash = (hash ^ byte) * 16777619u;
+  for (const char byte : bytes) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
   }
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }

@@ -93,6 +93,9 @@ std::string format_place(Place place);
 // The text of a fault number; "Unprintable error" for a number the program does not know.
 std::string_view fault_text(int number);
 
+// system_failure: the system's memory management failed around a command, reported without a
+// place and a key prompt. This host gives no memory back around a command, so the run never
+// raises one; the report still handles it.
 enum class FaultKind { fault, system_failure };
 
 class RunError : public std::exception {

@@ -4,7 +4,6 @@
 // command, "type FILE", which finds FILE by the program's name rules, as the line files find a
 // file to read (without regard to ASCII case), and copies its bytes unchanged to standard
 // output. Exit status 0 after a type, 1 otherwise.
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "host/file_system.h"
 #include "host/posix/signals.h"
+#include "screen/control_codes.h"
 #include "services/argument_line.h"
 #include "services/dos_name.h"
 
@@ -22,20 +22,13 @@ namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kFileNotFound = "File not found - ";
-constexpr std::string_view kLineEnd = "\r\n";
 
 void report(std::string_view text, std::string_view name = {}) {
   std::string message(text);
   message += name;
-  message += kLineEnd;
+  message += hof::kLineEnd;
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fflush(stderr);
-}
-
-bool same_without_case(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The words of the command line, split at blanks, whether they came as one argument or many.
@@ -85,8 +78,8 @@ int main(int argc, char** argv) {
   // A reader that went away ends the copy with a failed write, not with a signal.
   hof::signals::ignore_write_signals();
   const std::vector<std::string> words = words_of(argc, argv);
-  if (words.size() == 3 && same_without_case(words[0], hof::kCommandSwitch) &&
-      same_without_case(words[1], "type")) {
+  if (words.size() == 3 && hof::same_ignoring_case(words[0], hof::kCommandSwitch) &&
+      hof::same_ignoring_case(words[1], "type")) {
     return type_file(words[2]);
   }
   report(kBadCommand);

@@ -48,15 +48,17 @@ TEST(TerminalCharacterSet, ChosenFromTheProcessEnvironment) {
     const char* lang;
     const char* term;
     const char* system_codeset;
-    CharacterSet set;
-    const char* box_corner;  // the bytes of code 0xC9
+    // The bytes of codes 0x82 and 0xC9, which tell the four character sets apart: ASCII,
+    // UTF-8, an 8-bit codeset (here ISO-8859-1) and code page 437.
+    const char* e_acute;
+    const char* box_corner;
   };
   const Case cases[] = {
-      {"", "C", "C.UTF-8", "xterm", "ANSI_X3.4-1968", CharacterSet::ascii, "l"},
-      {"C.UTF-8", "C", "", "xterm", "UTF-8", CharacterSet::utf8, "\xE2\x95\x94"},
-      {"en_US.ISO-8859-1", "", "", "xterm", "", CharacterSet::eight_bit, "l"},
-      {"xx_YY.NO-SUCH-CODESET", "", "", "xterm", "", CharacterSet::ascii, "l"},
-      {"C.UTF-8", "", "", "ansi", "UTF-8", CharacterSet::cp437, "\xC9"},
+      {"", "C", "C.UTF-8", "xterm", "ANSI_X3.4-1968", "e", "l"},
+      {"C.UTF-8", "C", "", "xterm", "UTF-8", "\xC3\xA9", "\xE2\x95\x94"},
+      {"en_US.ISO-8859-1", "", "", "xterm", "", "\xE9", "l"},
+      {"xx_YY.NO-SUCH-CODESET", "", "", "xterm", "", "e", "l"},
+      {"C.UTF-8", "", "", "ansi", "UTF-8", "\x82", "\xC9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lc_all);
@@ -72,7 +74,7 @@ TEST(TerminalCharacterSet, ChosenFromTheProcessEnvironment) {
       }
       if (environment.system_codeset != c.system_codeset) return 2;
       const GlyphTable table = terminal_glyph_table();
-      if (table.character_set() != c.set) return 3;
+      if (table.glyph(0x82).bytes != c.e_acute) return 3;
       if (table.glyph(0xC9).bytes != c.box_corner) return 4;
       if (std::string(std::setlocale(LC_CTYPE, nullptr)) != "C") return 5;
       return 0;

@@ -203,7 +203,8 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
         int wrong = 0;
         for (int row = 1; row <= 255; ++row) {
           for (int column = 1; column <= 255; ++column) {
-            const std::size_t i = static_cast<std::size_t>(row - 1) * 255 + (column - 1);
+            const std::size_t i =
+                static_cast<std::size_t>(row - 1) * 255 + static_cast<std::size_t>(column - 1);
             if (shown.at(row, column) != static_cast<char32_t>('A' + i % 26)) ++wrong;
           }
         }

@@ -82,7 +82,7 @@ TEST_P(CharacterSetTest, EveryGlyphShowsInTheTerminalsCharacterSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CharacterSetTest, ::testing::ValuesIn(terminal_modes()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // The choice is made from the environment as the C library reads a locale: LC_ALL before
 // LC_CTYPE before LANG, an empty one counting as unset; and a PC ANSI terminal's TERM before

@@ -182,7 +182,7 @@ std::string HofRunTest::folder_listing() const {
   }
   for (int row = 1; row <= static_cast<int>(kInformationScreen.size()); ++row) {
     const std::string shown = screen.screen_row(row);
-    const bool fits = shown == trim_right(kInformationScreen[row - 1]);
+    const bool fits = shown == trim_right(kInformationScreen[static_cast<std::size_t>(row - 1)]);
     if (!fits) {
       return ::testing::AssertionFailure() << "information screen row " << row << " differs\n"
                                            << screen.screen_dump();

@@ -130,7 +130,7 @@ TEST_P(NormalRunInEveryCharacterSet, ExampleBulletinOnTheConsole) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, NormalRunInEveryCharacterSet,
                          ::testing::ValuesIn(terminal_modes()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // With standard output in a file, the screen texts and both files land there as bytes, and the
 // display stays blank.

@@ -28,6 +28,7 @@
 
 namespace {
 
+constexpr int kSourceChannel = 1;
 constexpr int kPlainChannel = 2;
 constexpr int kColourChannel = 3;
 constexpr std::size_t kPlainLength = 63;
@@ -55,20 +56,20 @@ struct Headers {
 Headers transform(hof::ChannelTable& channels) {
   Headers headers;
   hof::EntryTable table;
-  channels.open_for_input(hof::kSourceChannel, "ZUzavu.vuz");
+  channels.open_for_input(kSourceChannel, "ZUzavu.vuz");
   channels.open_for_output(kPlainChannel, "newhof.asc");
   channels.open_for_output(kColourChannel, "NEWHOF.ANS");
   channels.write_line(kColourChannel, hof::join({kEscPrefix, "2J"}));
-  headers.title = channels.read_line(hof::kSourceChannel);
+  headers.title = channels.read_line(kSourceChannel);
   channels.write_line(kPlainChannel, headers.title);
   channels.write_line(kColourChannel, hof::join({kEscPrefix, "1;34m", headers.title}));
-  headers.subtitle = channels.read_line(hof::kSourceChannel);
+  headers.subtitle = channels.read_line(kSourceChannel);
   channels.write_line(kPlainChannel, headers.subtitle);
   channels.write_line(kColourChannel, hof::join({kEscPrefix, "1;31m", headers.subtitle}));
   channels.write_line(kPlainChannel, " ");
   channels.write_line(kColourChannel, " ");
-  hof::read_entries(channels, table);
-  channels.close_channel(hof::kSourceChannel);
+  hof::read_entries(channels, kSourceChannel, table);
+  channels.close_channel(kSourceChannel);
   hof::write_entries(table, channels, kPlainChannel, kColourChannel, kEscPrefix);
   channels.close_all();
   return headers;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const int rows = dimension(data[0], data[1], 25);
   const int columns = dimension(static_cast<std::uint8_t>(data[0] >> 3), data[2], 80);
-  std::uint32_t seed = data[0] * 0x01000193u ^ data[1] ^ (data[2] << 8);
+  std::uint32_t seed = data[0] * 0x01000193u ^ data[1] ^ (std::uint32_t{data[2]} << 8);
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   hof::CellScreen whole(rows, columns);
