@@ -20,8 +20,6 @@ class ConsoleDriver {
   // Interprets the bytes onto the screen; a sequence may be split across calls.
   void feed(CellScreen& screen, std::string_view bytes);
 
-  std::uint8_t attribute() const { return attribute_; }
-
   // True once after a BEL has been fed; the caller rings the bell.
   bool take_bell() {
     bool rang = bell_;

@@ -12,6 +12,14 @@ namespace {
 
 CellScreen blank_screen(int rows = 25, int columns = 80) { return CellScreen(rows, columns); }
 
+// The colours in force: the attribute that the driver gives the next glyph, read off a glyph
+// written onto a screen of its own, so the screen under test stays as it is.
+std::uint8_t attribute_in_force(ConsoleDriver& driver) {
+  CellScreen probe(1, 80);
+  driver.feed(probe, "X");
+  return probe.at(1, 1).attribute;
+}
+
 // The codes of one row as text, trailing blanks cut, for readable failures.
 std::string row_text(const CellScreen& screen, int row) {
   std::string text;
@@ -144,7 +152,7 @@ TEST(ConsoleDriverColours, SelectGraphicRendition) {
     ConsoleDriver driver;
     CellScreen screen = blank_screen();
     driver.feed(screen, c.sequence + "X");
-    EXPECT_EQ(driver.attribute(), c.attribute);
+    EXPECT_EQ(attribute_in_force(driver), c.attribute);
     EXPECT_EQ(screen.at(1, 1).code, 'X');
     EXPECT_EQ(screen.at(1, 1).attribute, c.attribute);
   }
@@ -218,7 +226,7 @@ TEST(ConsoleDriverColours, EveryKnownParameter) {
     ConsoleDriver driver;
     CellScreen screen = blank_screen();
     driver.feed(screen, "\x1b[" + c.parameters + "mX");
-    EXPECT_EQ(driver.attribute(), c.attribute);
+    EXPECT_EQ(attribute_in_force(driver), c.attribute);
     EXPECT_EQ(screen.at(1, 1), (Cell{'X', c.attribute}));
   }
 }
@@ -227,11 +235,11 @@ TEST(ConsoleDriverColours, EveryKnownParameter) {
 TEST(ConsoleDriverColours, StateLastsForTheRun) {
   ConsoleDriver driver;
   CellScreen screen = blank_screen();
-  EXPECT_EQ(driver.attribute(), 7);
+  EXPECT_EQ(attribute_in_force(driver), 7);
   driver.feed(screen, "\x1b[1;32");
   driver.feed(screen, "m");
   driver.feed(screen, "\x1b[2J\x1b[K\x1b[5;5H\r\n");
-  EXPECT_EQ(driver.attribute(), 0x0A);
+  EXPECT_EQ(attribute_in_force(driver), 0x0A);
   // Erasing uses the current colour, as the DOS driver does.
   EXPECT_EQ(screen.at(25, 80).attribute, 0x0A);
 }
@@ -348,7 +356,7 @@ TEST(ConsoleDriverHostile, UnsafeSequencesAreDropped) {
     EXPECT_EQ(screen.cells, expected.cells);
     EXPECT_EQ(screen.cursor_row, 1);
     EXPECT_EQ(screen.cursor_column, 2);
-    EXPECT_EQ(driver.attribute(), 7);
+    EXPECT_EQ(attribute_in_force(driver), 7);
   }
 }
 
@@ -385,7 +393,7 @@ TEST(ConsoleDriverHostile, PrivateAndIntermediateFormsAreDropped) {
     EXPECT_EQ(first_difference(screen, expected), "");
     EXPECT_EQ(screen.cursor_row, 2);
     EXPECT_EQ(screen.cursor_column, 12);
-    EXPECT_EQ(driver.attribute(), 0x02);
+    EXPECT_EQ(attribute_in_force(driver), 0x02);
   }
 }
 
@@ -555,7 +563,7 @@ TEST(ConsoleDriverHostile, SequencesSplitAcrossFeeds) {
   EXPECT_EQ(pieces.cells, whole.cells);
   EXPECT_EQ(pieces.cursor_row, whole.cursor_row);
   EXPECT_EQ(pieces.cursor_column, whole.cursor_column);
-  EXPECT_EQ(piece_driver.attribute(), whole_driver.attribute());
+  EXPECT_EQ(attribute_in_force(piece_driver), attribute_in_force(whole_driver));
   EXPECT_EQ(row_text(whole, 3), "         G");  // EL 2 took "DEF"
 }
 
@@ -602,7 +610,7 @@ TEST(ConsoleDriverHostile, OddScreens) {
   parser.feed(real, "1mX");
   EXPECT_EQ(row_text(real, 1), "X");
   EXPECT_EQ(real.at(1, 1).attribute, 0x0C);
-  EXPECT_EQ(parser.attribute(), 0x0C);
+  EXPECT_EQ(attribute_in_force(parser), 0x0C);
 }
 
 // A BEL rings the bell once and writes nothing.

@@ -68,7 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pieces.cursor_row != whole.cursor_row || pieces.cursor_column != whole.cursor_column) {
     defect("pieces and one piece leave the cursor in different places");
   }
-  if (pieces_driver.attribute() != whole_driver.attribute()) {
+  // The colours in force, read off a glyph written after CAN (which abandons any sequence still
+  // open) and CR, onto a screen of its own.
+  const auto attribute_in_force = [](hof::ConsoleDriver& driver) {
+    hof::CellScreen probe(1, 80);
+    driver.feed(probe, "\x18\rX");
+    return probe.at(1, 1).attribute;
+  };
+  if (attribute_in_force(pieces_driver) != attribute_in_force(whole_driver)) {
     defect("pieces and one piece leave different colours");
   }
   if (pieces_bell != whole_bell) defect("pieces and one piece ring differently");
