@@ -19,6 +19,15 @@
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
 
+// The address sanitizer, as GCC and clang each mark it.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOF_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOF_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace hof {
 namespace {
 
@@ -162,7 +171,7 @@ TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFull) {
 
 // With no file handle left an open is fault 67.
 TEST_F(PosixFileSystemTest, NoFreeHandleIsTooManyFiles) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOF_ADDRESS_SANITIZER)
   // The sanitizers' own checks need a free file handle (a pipe) to look at memory.
   GTEST_SKIP() << "needs a process without a free file handle, which the sanitizers cannot run in";
 #endif
