@@ -8,8 +8,38 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
+
+#include "tests/support/process_stat.h"
 
 namespace hof {
+
+// Kills the process and every process descended from it, so that a test that gives up leaves
+// nothing running. The descendants are found by their parents in /proc and stopped before
+// anything is killed, so that none is handed to another parent meanwhile.
+inline void kill_with_descendants(pid_t root) {
+  kill(root, SIGSTOP);
+  std::vector<pid_t> family{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const pid_t pid : all_processes()) {
+      const auto stat = process_stat(pid);
+      if (!stat) continue;
+      bool known = false;
+      bool parent_known = false;
+      for (const pid_t member : family) {
+        known = known || member == pid;
+        parent_known = parent_known || member == stat->parent;
+      }
+      if (parent_known && !known) {
+        kill(pid, SIGSTOP);
+        family.push_back(pid);
+        grew = true;
+      }
+    }
+  }
+  for (const pid_t member : family) kill(member, SIGKILL);
+}
 
 // Runs the action in a child process and gives the exit status it returns; -1 when the child
 // could not be made, did not exit normally, or had to be killed after twenty seconds.
@@ -21,7 +51,7 @@ inline int exit_status_of_child(const std::function<int()>& action) {
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
+      kill_with_descendants(child);
       waitpid(child, &status, 0);
       return -1;
     }
