@@ -3,6 +3,8 @@
 // takes a cursor or function key whole, also when its bytes come slowly over a remote link.
 #include <termios.h>
 
+#include <filesystem>
+
 #include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
@@ -31,27 +33,47 @@ TEST_F(KeysTest, CtrlSAndCtrlQAreKeys) {
 // About 5 KB typed ahead fill the input queue, which then cannot grow: the pause that begins
 // with it full throws it away, and ends on the next key. Typed before the first pause, the two
 // keys at the pauses stay typed ahead; pasted while the first command runs, the key that ended
-// the first pause goes with the queue.
+// the first pause goes with the queue. The keys are typed only once the run has thrown the full
+// queue away, so that neither reaches it before its pause has begun, however slow the run is.
 TEST_F(KeysTest, FullInputQueue) {
   const std::string paste(5000, 'p');
+  constexpr int kFullQueue = 4095;  // the most that the terminal's input queue holds
   for (const bool during_the_command : {false, true}) {
     SCOPED_TRACE(during_the_command ? "pasted while the first command runs"
                                     : "typed before the first pause");
     put_bulletin(kSmallBulletin);
     PtyOptions options = run_options();
+    // During the command the paste goes in while the interpreter waits for the go file.
+    const std::string go = outside_.file("go");
+    std::filesystem::remove(go);
     if (during_the_command) {
-      options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.0));
+      const std::string interpreter = outside_.file("waitcmd");
+      write_script(interpreter, std::string("\"") + HOFCMD_PATH +
+                                    "\" \"$@\"\nfor i in $(seq 200); do [ -e \"" + go +
+                                    "\" ] && exit 0; sleep 0.1; done\n");
+      options.environment.push_back("COMSPEC=" + interpreter);
     }
+    if (!during_the_command) options.keys_before_start = paste;
     auto& screen = start(options);
-    if (!during_the_command) screen.send_keys(paste);
     ASSERT_TRUE(information_screen_shown());
+    const auto queue_thrown_away = [&] {
+      return screen.wait_until([&] { return screen.typed_ahead_count() < kFullQueue; });
+    };
+    if (!during_the_command) {
+      ASSERT_TRUE(queue_thrown_away()) << screen.typed_ahead_count();
+    }
     press_at_pause("x");
     if (during_the_command) {
       ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
           << screen.screen_dump();
       screen.send_keys(paste);
+      screen.pump_for(milliseconds(200));  // the paste reaches the queue
+      write_file(go, "");
     }
     ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    if (during_the_command) {
+      ASSERT_TRUE(queue_thrown_away()) << screen.typed_ahead_count();
+    }
     press_at_pause("y");
     EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
     EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));

@@ -79,6 +79,7 @@ PtySession::PtySession(const PtyOptions& options)
   set_close_on_exec(slave_fd_);
   fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave_fd_, &settings_at_start_);
+  send_keys(options.keys_before_start);
 
   // Everything the child needs is made before the fork: after it, the child only calls
   // async-signal-safe functions.
@@ -409,6 +410,11 @@ std::string PtySession::take_typed_ahead() {
   }
   tcsetattr(slave_fd_, TCSANOW, &saved);
   return typed;
+}
+
+int PtySession::typed_ahead_count() const {
+  int count = 0;
+  return ioctl(slave_fd_, FIONREAD, &count) == 0 ? count : -1;
 }
 
 bool same_terminal_settings(const termios& a, const termios& b) {

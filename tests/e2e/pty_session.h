@@ -41,6 +41,8 @@ struct PtyOptions {
   std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE of the child, in bytes
   // How the terminal takes the bytes above 127; the screen decodes them so.
   TerminalCodeset codeset = TerminalCodeset::utf8;
+  // Typed into the terminal before the program starts, so that they wait in its input queue.
+  std::string keys_before_start;
 };
 
 // How one cell of the screen looks.
@@ -115,6 +117,8 @@ class PtySession {
   // The bytes typed into the terminal and not yet read by anyone. Reading them takes them out,
   // so ask only after the child has ended.
   std::string take_typed_ahead();
+  // How many typed bytes wait in the terminal's input queue now, unread; -1 when it cannot tell.
+  int typed_ahead_count() const;
 
   // Every byte that the terminal received from the program.
   const std::string& raw_output() const { return raw_; }
