@@ -1,8 +1,9 @@
 // Bytes on the wire: a whole run on a bulletin (the bundled example unless one is given), driven
 // through the real run sequence and console services, with each frame that the display is asked
-// to present rendered for a 25 x 80 terminal in every character set. Prints the bytes of each
-// frame and the totals. Keys are pressed at once at each pause; the two commands show the new
-// files as hofcmd would, in pieces of one pipe read (PIPE_BUF bytes).
+// to present rendered for a 25 x 80 terminal in every character set, with an xterm's cursor
+// shapes, and the hand-back that ends the run. Prints the bytes of each frame and the totals. Keys
+// are pressed at once at each pause; the two commands show the new files as hofcmd would, in pieces
+// of one pipe read (PIPE_BUF bytes).
 //
 //   frame_bytes_bench [BULLETIN] [--screens FILE] [--show FRAME]
 //
@@ -26,6 +27,7 @@
 #include "host/file_system.h"
 #include "host/keyboard.h"
 #include "host/posix/character_set_choice.h"
+#include "host/posix/terminfo.h"
 #include "host/process_start.h"
 #include "host/standard_streams.h"
 #include "host/system_state.h"
@@ -54,11 +56,16 @@ struct Mode {
   hof::GlyphTable glyphs;
 };
 
+// The cursor shapes of an xterm, from the capabilities of its terminfo entry.
+hof::CursorShapes xterm_shapes() {
+  return hof::terminfo::cursor_shapes("\x1b[%p1%d q", "\x1b[2 q");
+}
+
 // Renders every presented screen in each mode and keeps the bytes of each frame.
 class MeasuringDisplay final : public hof::Display {
  public:
   MeasuringDisplay(std::vector<Mode>& modes, std::ofstream* screens) : screens_(screens) {
-    for (Mode& mode : modes) renderers_.emplace_back(mode.glyphs);
+    for (Mode& mode : modes) renderers_.emplace_back(mode.glyphs, xterm_shapes());
   }
 
   std::optional<hof::DisplaySize> size() override { return hof::DisplaySize{25, 80}; }
@@ -232,6 +239,15 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  // The hand-back that the run sends at its end, after its last frame.
+  std::printf("%5s", "end");
+  for (std::size_t mode = 0; mode < modes.size(); ++mode) {
+    const std::size_t handback =
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+    std::printf(" %10zu", handback);
+    totals[mode] += handback;
+  }
+  std::printf("\n");
   std::printf("%5s", "total");
   for (std::size_t total : totals) std::printf(" %10zu", total);
   std::printf("\n");
