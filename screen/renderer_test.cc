@@ -42,7 +42,7 @@ CellScreen screen_with(const std::vector<Text>& texts, int cursor_row = 1, int c
 // Watches the G0 set as a terminal carries it from frame to frame, and finds every character
 // printed in a set that may not show it as the model means: a character that is not a blank
 // while G0 is not known, one that is not a line-drawing code (0x60..0x7E) while G0 holds the
-// DEC special graphics set, and anything after a shift to G1 (SO).
+// DEC special graphics set, and anything while G1 is in use (after an SO, before an SI).
 class G0Watch {
  public:
   std::vector<std::string> feed(std::string_view bytes) {
@@ -59,9 +59,10 @@ class G0Watch {
         }
         continue;
       }
-      if (byte == 0x0E) found.push_back("SO at " + std::to_string(at));
+      if (byte == 0x0E) shifted_out_ = true;
+      if (byte == 0x0F) shifted_out_ = false;
       if (byte <= 0x20 || byte >= 0x7F) continue;
-      const bool fits = g0_ == 'B' || (g0_ == '0' && byte >= 0x60);
+      const bool fits = !shifted_out_ && (g0_ == 'B' || (g0_ == '0' && byte >= 0x60));
       if (!fits) {
         found.push_back(std::string(1, static_cast<char>(byte)) + " in G0 set '" +
                         (g0_ == 0 ? std::string("unknown") : std::string(1, g0_)) + "' at " +
@@ -71,9 +72,12 @@ class G0Watch {
     return found;
   }
   char set() const { return g0_; }
+  // Starts as a terminal that a command left with G1 in use.
+  void shift_out() { shifted_out_ = true; }
 
  private:
   char g0_ = 0;
+  bool shifted_out_ = false;
 };
 
 // The bytes of one frame, before -> after, for the cases that matter: the cheapest cursor
@@ -302,6 +306,7 @@ TEST(Renderer, CLocaleFramesPrintEachCharacterInItsSet) {
     const int columns = c.frames.front().columns;
     EmulatedTerminal terminal(rows, columns, CharacterSet::ascii);
     G0Watch watch;
+    watch.shift_out();
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       SCOPED_TRACE("frame " + std::to_string(i + 1));
       const std::string frame = renderer.frame(c.frames[i]);
@@ -314,24 +319,25 @@ TEST(Renderer, CLocaleFramesPrintEachCharacterInItsSet) {
 }
 
 // The first frame knows nothing of the terminal: it hides the cursor, sets the colours, clears,
-// puts the terminal in its ASCII set before the first character that is not a blank, draws, and
-// gives the cursor its shape where the terminal's description says how.
+// puts the terminal in its ASCII set (and G0 in use: SI) before the first character that is not
+// a blank, draws, and gives the cursor its shape where the terminal's description says how.
 TEST(Renderer, FirstFrame) {
   const CellScreen screen = screen_with({{2, 1, "  Ab"}});
   for (CharacterSet set : {CharacterSet::utf8, CharacterSet::ascii}) {
     Renderer renderer{GlyphTable(set)};
     EXPECT_EQ(visible(renderer.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x1b(BAb\x1b[H"));
+              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H"));
     Renderer shaping{GlyphTable(set), kXtermShapes};
     EXPECT_EQ(visible(shaping.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x1b(BAb\x1b[H\x1b[2 q"));
+              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H\x1b[2 q"));
   }
   // A PC ANSI terminal knows no set designations.
   Renderer cp437{GlyphTable(CharacterSet::cp437)};
   EXPECT_EQ(visible(cp437.frame(screen)), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3HAb\x1b[H"));
   // Nothing drawn: the ASCII set is still made sure of.
   Renderer blank{GlyphTable(CharacterSet::ascii)};
-  EXPECT_EQ(visible(blank.frame(screen_with({}))), visible("\x1b[?25l\x1b[m\x1b[2J\x1b(B\x1b[H"));
+  EXPECT_EQ(visible(blank.frame(screen_with({}))),
+            visible("\x1b[?25l\x1b[m\x1b[2J\x0f\x1b(B\x1b[H"));
 }
 
 // Attribute 7 is the terminal's own colours; others show as their SGR colours. The SGR and
@@ -457,7 +463,7 @@ TEST(Renderer, CursorShapeOnlyWhereTheTerminalSetsOne) {
 }
 
 // After forgetting, the next frame clears the terminal and draws every cell again, whatever
-// the terminal showed; so does a model of another size.
+// the terminal showed and whatever set it had in use; so does a model of another size.
 TEST(Renderer, FullRedrawWhenNotKnown) {
   CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
   Renderer renderer{GlyphTable(CharacterSet::utf8)};
@@ -465,9 +471,9 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_EQ(renderer.frame(screen), "");
   renderer.forget();
   EmulatedTerminal terminal(3, 5);
-  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0 garbage");
+  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0\x1b)0\x0e garbage");
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x1b(Ba\x1b[H"));
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x0f\x1b(Ba\x1b[H"));
   terminal.feed(frame);
   EXPECT_TRUE(shows_all(terminal, screen));
 
@@ -554,7 +560,8 @@ TEST(Renderer, WindowOfOneCell) {
   Renderer renderer{GlyphTable(CharacterSet::utf8)};
   renderer.set_window(DisplaySize{1, 1});
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
+  EXPECT_EQ(visible(frame),
+            visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x0f\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
   EmulatedTerminal terminal(1, 1);
   terminal.feed(frame);
   EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
