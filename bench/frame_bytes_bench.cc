@@ -1,8 +1,9 @@
 // Bytes on the wire: a whole run on a bulletin (the bundled example unless one is given), driven
 // through the real run sequence and console services, with each frame that the display is asked
-// to present rendered for a 25 x 80 terminal in every character set. Prints the bytes of each
-// frame and the totals. Keys are pressed at once at each pause; the two commands show the new
-// files as hofcmd would, in pieces of one pipe read (PIPE_BUF bytes).
+// to present rendered for a 25 x 80 terminal in every character set, with an xterm's cursor
+// shapes, and the hand-back that ends the run. Prints the bytes of each frame and the totals. Keys
+// are pressed at once at each pause; the two commands show the new files as hofcmd would, in pieces
+// of one pipe read (PIPE_BUF bytes).
 //
 //   frame_bytes_bench [BULLETIN] [--screens FILE] [--show FRAME]
 //
@@ -30,6 +31,7 @@
 #include "host/fake/tick_clock.h"
 #include "host/file_system.h"
 #include "host/posix/character_set_choice.h"
+#include "host/posix/terminfo.h"
 #include "repair/run_repair.h"
 #include "screen/cursor_motion.h"
 #include "screen/renderer.h"
@@ -48,6 +50,11 @@ struct Mode {
   const char* name;
   hof::GlyphTable glyphs;
 };
+
+// The cursor shapes of an xterm, from the capabilities of its terminfo entry.
+hof::CursorShapes xterm_shapes() {
+  return hof::terminfo::cursor_shapes("\x1b[%p1%d q", "\x1b[2 q");
+}
 
 // What "type FILE" shows, as hofcmd shows it: the bytes of the file in the folder, in pieces
 // of one pipe read.
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
   // Each presented frame rendered in each mode: its bytes, and those of the frame to show.
   std::vector<Mode> modes = all_modes();
   std::vector<hof::Renderer> renderers;
-  for (Mode& mode : modes) renderers.emplace_back(mode.glyphs);
+  for (Mode& mode : modes) renderers.emplace_back(mode.glyphs, xterm_shapes());
   std::vector<std::vector<std::size_t>> frame_bytes;  // per frame, the bytes in each mode
   std::vector<std::string> shown;                     // the shown frame's bytes in each mode
   for (const hof::FakeDisplay::Frame& frame : display.frames) {
@@ -172,6 +179,15 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  // The hand-back that the run sends at its end, after its last frame.
+  std::printf("%5s", "end");
+  for (std::size_t mode = 0; mode < modes.size(); ++mode) {
+    const std::size_t handback =
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+    std::printf(" %10zu", handback);
+    totals[mode] += handback;
+  }
+  std::printf("\n");
   std::printf("%5s", "total");
   for (std::size_t total : totals) std::printf(" %10zu", total);
   std::printf("\n");

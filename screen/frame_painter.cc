@@ -49,9 +49,7 @@ PaintState FramePainter::paint_on_clear_screen(const PaintState& start, int curs
 PaintState FramePainter::finish(PaintState state, int cursor_row, int cursor_column) const {
   state.bytes += pen_change(state.pen, Pen{});
   state.pen = Pen{};
-  if (glyphs_.knows_g0_sets() && state.g0 != G0Set::ascii) {
-    state.bytes += sequence::kAsciiSet;
-  }
+  if (glyphs_.knows_g0_sets()) set_g0(state, G0Set::ascii);
   state.g0 = G0Set::ascii;
   move(state, cursor_row, cursor_column, Shown::painted);
   return state;
@@ -217,8 +215,14 @@ void FramePainter::set_pen_for(PaintState& state, const Look& look) const {
 
 void FramePainter::set_g0_for(PaintState& state, GlyphSet set) const {
   if (set == GlyphSet::either) return;
-  const G0Set wanted = set == GlyphSet::graphics ? G0Set::graphics : G0Set::ascii;
+  set_g0(state, set == GlyphSet::graphics ? G0Set::graphics : G0Set::ascii);
+}
+
+void FramePainter::set_g0(PaintState& state, G0Set wanted) const {
   if (state.g0 == wanted) return;
+  // A terminal whose set is not known may also have G1 in use (after an SO that a command
+  // sent): G0 is put in use first.
+  if (state.g0 == G0Set::unknown) state.bytes += sequence::kShiftIn;
   state.bytes += wanted == G0Set::graphics ? sequence::kGraphicsSet : sequence::kAsciiSet;
   state.g0 = wanted;
 }

@@ -31,7 +31,8 @@ struct Look {
   friend bool operator==(const Look&, const Look&) = default;
 };
 
-// The terminal's G0 set, as far as the renderer knows.
+// The terminal's G0 set, as far as the renderer knows; when it is known, G0 is also known to be
+// in use (not shifted out by an SO).
 enum class G0Set : std::uint8_t { unknown, ascii, graphics };
 
 // The terminal's state while a frame is painted, and the bytes so far.
@@ -57,8 +58,8 @@ class FramePainter {
   // known.
   PaintState paint_on_clear_screen(const PaintState& start, int cursor_row,
                                    int cursor_column) const;
-  // Leaves the terminal in its own colours and its ASCII set, with the cursor at the cell; the
-  // terminal shows the target already.
+  // Leaves the terminal in its own colours and its ASCII set (in use), with the cursor at the
+  // cell; the terminal shows the target already.
   PaintState finish(PaintState state, int cursor_row, int cursor_column) const;
 
  private:
@@ -80,6 +81,7 @@ class FramePainter {
   void move(PaintState& state, int row, int column, Shown shown) const;
   void set_pen_for(PaintState& state, const Look& look) const;
   void set_g0_for(PaintState& state, GlyphSet set) const;
+  void set_g0(PaintState& state, G0Set wanted) const;
   struct Place {
     int row;
     int column;

@@ -6,15 +6,17 @@
 namespace hof {
 namespace {
 
-// The first byte of the DEC special graphics set that differs from ASCII ("_"); every byte
-// below it shows the same in both sets.
-constexpr std::uint8_t kFirstGraphicsByte = 0x5F;
 // 8-bit bytes from here on are characters in every codeset; those below it may be C1 controls.
 constexpr unsigned char kFirstSafeHighByte = 0xA0;
 
+// A printable ASCII character needs the ASCII set in G0, whatever the DEC special graphics set
+// holds at its byte: terminals differ in how much of that set they draw as lines and symbols
+// (some draw arrows and blocks for "+", ",", "-", ".", "0", others also for capital letters).
+// Only the blank is the same in both: it lies outside every 94-character set that G0 can hold,
+// so that no terminal draws anything but a blank for it.
 Glyph ascii_glyph(std::uint8_t byte) {
   return Glyph{std::string(1, static_cast<char>(byte)),
-               byte < kFirstGraphicsByte ? GlyphSet::either : GlyphSet::ascii};
+               byte == ' ' ? GlyphSet::either : GlyphSet::ascii};
 }
 
 // What stands in for a glyph that the terminal's codeset lacks.

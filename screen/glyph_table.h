@@ -15,9 +15,10 @@ namespace hof {
 
 // Which set a glyph's bytes need in the terminal's G0 while they are written.
 enum class GlyphSet : std::uint8_t {
-  either,    // they show alike in both (blanks, digits, capitals, 8-bit bytes, UTF-8)
-  ascii,     // the ASCII set, ESC ( B (lower-case letters and a few signs)
-  graphics,  // the DEC special graphics set, ESC ( 0
+  either,    // they show alike in both: the blank, and bytes above 127 (8-bit bytes, UTF-8),
+             // which no G0 set touches
+  ascii,     // the ASCII set, ESC ( B: every printable ASCII character but the blank
+  graphics,  // the DEC special graphics set, ESC ( 0: its line-drawing codes 0x60..0x7E
 };
 
 struct Glyph {

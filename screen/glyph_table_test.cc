@@ -54,8 +54,8 @@ TEST(GlyphTable, GlyphsInEachCharacterSet) {
        "full block",
        {"\xE2\x96\x88", kEither},
        {"\xDB", kEither},
-       {"#", kEither},
-       {"#", kEither}},
+       {"#", kAscii},
+       {"#", kAscii}},
       {0xB1,
        "shade",
        {"\xE2\x96\x92", kEither},
@@ -68,38 +68,23 @@ TEST(GlyphTable, GlyphsInEachCharacterSet) {
        {"\xC3\x87", kEither},
        {"\x80", kEither},
        {"\xC7", kEither},
-       {"C", kEither}},
+       {"C", kAscii}},
       {0x9B,
        "cent (CSI as a C1 byte)",
        {"\xC2\xA2", kEither},
        {"\x9B", kEither},
        {"\xA2", kEither},
        {"c", kAscii}},
-      {0xE1,
-       "sharp s",
-       {"\xC3\x9F", kEither},
-       {"\xE1", kEither},
-       {"\xDF", kEither},
-       {"B", kEither}},
+      {0xE1, "sharp s", {"\xC3\x9F", kEither}, {"\xE1", kEither}, {"\xDF", kEither}, {"B", kAscii}},
       {0xF8,
        "degree",
        {"\xC2\xB0", kEither},
        {"\xF8", kEither},
        {"\xB0", kEither},
        {"f", kGraphics}},
-      {0x9E,
-       "peseta",
-       {"\xE2\x82\xA7", kEither},
-       {"\x9E", kEither},
-       {"P", kEither},
-       {"P", kEither}},
+      {0x9E, "peseta", {"\xE2\x82\xA7", kEither}, {"\x9E", kEither}, {"P", kAscii}, {"P", kAscii}},
       {0x01, "smiley", {"\xE2\x98\xBA", kEither}, {"o", kAscii}, {"o", kAscii}, {"o", kAscii}},
-      {0x1B,
-       "ESC's arrow",
-       {"\xE2\x86\x90", kEither},
-       {"<", kEither},
-       {"<", kEither},
-       {"<", kEither}},
+      {0x1B, "ESC's arrow", {"\xE2\x86\x90", kEither}, {"<", kAscii}, {"<", kAscii}, {"<", kAscii}},
       {0x07,
        "bullet",
        {"\xE2\x80\xA2", kEither},
@@ -110,10 +95,10 @@ TEST(GlyphTable, GlyphsInEachCharacterSet) {
        "inverse circle",
        {"\xE2\x97\x99", kEither},
        {"\xDB", kEither},
-       {"#", kEither},
-       {"#", kEither}},
-      {0x0D, "note", {"\xE2\x99\xAA", kEither}, {"?", kEither}, {"?", kEither}, {"?", kEither}},
-      {0x7F, "house", {"\xE2\x8C\x82", kEither}, {"^", kEither}, {"^", kEither}, {"^", kEither}},
+       {"#", kAscii},
+       {"#", kAscii}},
+      {0x0D, "note", {"\xE2\x99\xAA", kEither}, {"?", kAscii}, {"?", kAscii}, {"?", kAscii}},
+      {0x7F, "house", {"\xE2\x8C\x82", kEither}, {"^", kAscii}, {"^", kAscii}, {"^", kAscii}},
       {0x00, "NUL", {" ", kEither}, {" ", kEither}, {" ", kEither}, {" ", kEither}},
       {0xFF,
        "no-break space",
@@ -121,10 +106,12 @@ TEST(GlyphTable, GlyphsInEachCharacterSet) {
        {"\xFF", kEither},
        {"\xA0", kEither},
        {" ", kEither}},
-      {'A', "capital", {"A", kEither}, {"A", kEither}, {"A", kEither}, {"A", kEither}},
+      {'A', "capital", {"A", kAscii}, {"A", kAscii}, {"A", kAscii}, {"A", kAscii}},
       {'a', "small letter", {"a", kAscii}, {"a", kAscii}, {"a", kAscii}, {"a", kAscii}},
       {'_', "underscore", {"_", kAscii}, {"_", kAscii}, {"_", kAscii}, {"_", kAscii}},
-      {'^', "caret", {"^", kEither}, {"^", kEither}, {"^", kEither}, {"^", kEither}},
+      {'^', "caret", {"^", kAscii}, {"^", kAscii}, {"^", kAscii}, {"^", kAscii}},
+      {'0', "digit", {"0", kAscii}, {"0", kAscii}, {"0", kAscii}, {"0", kAscii}},
+      {' ', "blank", {" ", kEither}, {" ", kEither}, {" ", kEither}, {" ", kEither}},
   };
   const GlyphTable utf8(CharacterSet::utf8);
   const GlyphTable cp437(CharacterSet::cp437);
@@ -168,7 +155,8 @@ TEST(GlyphTable, EightBitTakesOnlySafeSingleBytes) {
 
 // Whatever the code, a glyph is one cell of bytes that no terminal acts on: never a C0 control
 // or DEL, in ASCII never a byte above 127, in 8 bits never a C1 control, in UTF-8 exactly one
-// well-formed character, in code page 437 one byte; the graphics set only for its own letters.
+// well-formed character, in code page 437 one byte; the graphics set only for its own letters,
+// and no ASCII byte but the blank in either set.
 TEST(GlyphTable, EveryGlyphIsOneSafeCell) {
   struct Tested {
     CharacterSet set;
@@ -209,6 +197,11 @@ TEST(GlyphTable, EveryGlyphIsOneSafeCell) {
       }
       if (glyph.set == GlyphSet::graphics) {
         EXPECT_TRUE(lead >= 0x60 && lead <= 0x7E) << lead;
+      }
+      // Only the blank shows alike in both sets; any other ASCII byte may be a glyph of some
+      // terminal's line-drawing set.
+      if (lead > 0x20 && lead < 0x7F) {
+        EXPECT_NE(glyph.set, GlyphSet::either) << lead;
       }
     }
   }

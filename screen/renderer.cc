@@ -7,7 +7,10 @@
 
 namespace hof {
 
-Renderer::Renderer(GlyphTable glyphs) : glyphs_(std::move(glyphs)) { forget(); }
+Renderer::Renderer(GlyphTable glyphs, CursorShapes shapes)
+    : glyphs_(std::move(glyphs)), shapes_(std::move(shapes)) {
+  forget();
+}
 
 void Renderer::forget() {
   known_ = false;
@@ -84,9 +87,9 @@ std::string Renderer::frame(const CellScreen& screen) {
   out += terminal_.bytes;
   terminal_.bytes.clear();
 
-  if (cursor_shape_ != screen.cursor_shape) {
-    out += screen.cursor_shape == CursorShape::underline ? sequence::kUnderlineCursor
-                                                         : sequence::kTerminalCursor;
+  // A terminal that cannot be asked for a shape keeps its own.
+  if (!shapes_.underline.empty() && cursor_shape_ != screen.cursor_shape) {
+    out += screen.cursor_shape == CursorShape::underline ? shapes_.underline : shapes_.own;
     cursor_shape_ = screen.cursor_shape;
   }
   if (cursor_visible_ != screen.cursor_visible) {

@@ -23,10 +23,20 @@
 
 namespace hof {
 
+// The bytes that shape the terminal's cursor, as the terminal's own description gives them.
+struct CursorShapes {
+  // The underline of a running command (sequence::kUnderlineShape); empty for a terminal whose
+  // description does not say how to set a shape, whose cursor keeps its shape for the whole run.
+  std::string underline;
+  // The terminal's own shape, which the underline gives way to again.
+  std::string own = std::string(sequence::kTerminalCursor);
+};
+
 class Renderer {
  public:
-  // Glyphs go out as the table gives them (GlyphTable for the terminal's character set).
-  explicit Renderer(GlyphTable glyphs);
+  // Glyphs go out as the table gives them (GlyphTable for the terminal's character set), the
+  // cursor's shapes as the terminal's description gives them.
+  explicit Renderer(GlyphTable glyphs, CursorShapes shapes = {});
 
   // The bytes of one frame that take the terminal from what it is known to show to the
   // screen; empty when nothing changes. Afterwards the terminal is known to show the screen,
@@ -46,6 +56,7 @@ class Renderer {
   std::vector<Look> looks_in_window(const CellScreen& screen, DisplaySize window) const;
 
   GlyphTable glyphs_;
+  CursorShapes shapes_;
   DisplaySize requested_window_{0, 0};  // 0: the model's size
   bool known_ = false;
   DisplaySize window_;                  // the window that shown_ covers, valid when known_

@@ -13,6 +13,10 @@
 namespace hof {
 namespace {
 
+// The cursor shapes of an xterm, as its terminfo entry gives them: Ss with the underline's
+// number, and Se.
+const CursorShapes kXtermShapes{"\x1b[3 q", "\x1b[2 q"};
+
 // A text at a place of the screen, in an attribute.
 struct Text {
   int row;
@@ -34,6 +38,47 @@ CellScreen screen_with(const std::vector<Text>& texts, int cursor_row = 1, int c
   screen.cursor_column = cursor_column;
   return screen;
 }
+
+// Watches the G0 set as a terminal carries it from frame to frame, and finds every character
+// printed in a set that may not show it as the model means: a character that is not a blank
+// while G0 is not known, one that is not a line-drawing code (0x60..0x7E) while G0 holds the
+// DEC special graphics set, and anything while G1 is in use (after an SO, before an SI).
+class G0Watch {
+ public:
+  std::vector<std::string> feed(std::string_view bytes) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      const auto byte = static_cast<unsigned char>(bytes[at]);
+      if (byte == 0x1B && at + 1 < bytes.size()) {
+        const char kind = bytes[++at];
+        if (kind == '(' && at + 1 < bytes.size()) {
+          g0_ = bytes[++at];
+        } else if (kind == '[') {
+          while (at + 1 < bytes.size() && (bytes[at + 1] < 0x40 || bytes[at + 1] > 0x7E)) ++at;
+          ++at;
+        }
+        continue;
+      }
+      if (byte == 0x0E) shifted_out_ = true;
+      if (byte == 0x0F) shifted_out_ = false;
+      if (byte <= 0x20 || byte >= 0x7F) continue;
+      const bool fits = !shifted_out_ && (g0_ == 'B' || (g0_ == '0' && byte >= 0x60));
+      if (!fits) {
+        found.push_back(std::string(1, static_cast<char>(byte)) + " in G0 set '" +
+                        (g0_ == 0 ? std::string("unknown") : std::string(1, g0_)) + "' at " +
+                        std::to_string(at));
+      }
+    }
+    return found;
+  }
+  char set() const { return g0_; }
+  // Starts as a terminal that a command left with G1 in use.
+  void shift_out() { shifted_out_ = true; }
+
+ private:
+  char g0_ = 0;
+  bool shifted_out_ = false;
+};
 
 // The bytes of one frame, before -> after, for the cases that matter: the cheapest cursor
 // motion, erasing, colours set by their differences, the edges of the screen, and the G0 set.
@@ -83,11 +128,25 @@ TEST(Renderer, FrameBytes) {
        screen_with({{4, 12, "z"}}), "\x1b[4;12H\x1b[?7lz\x1b[?7h\x1b[H"},
       {"lines in the graphics set, letters in ASCII", CharacterSet::ascii, screen_with({}),
        screen_with({{1, 1, "\xC9\xCD\xBB"}, {1, 4, "ab"}}), "\x1b(0lqk\x1b(Bab\r"},
-      {"capitals need no switch back until the end", CharacterSet::ascii, screen_with({}),
+      {"a capital behind a line needs the ASCII set again", CharacterSet::ascii, screen_with({}),
        screen_with({{1, 1,
                      "A\xCD"
                      "B"}}),
-       "A\x1b(0qB\x1b(B\r"},
+       "A\x1b(0q\x1b(BB\r"},
+      {"a blank gap between lines is written over in the graphics set", CharacterSet::ascii,
+       screen_with({{1, 1, "\xBA  \xBA"}}), screen_with({{1, 1, "\xC9  \xBB"}}),
+       "\x1b(0l  k\x1b(B\r"},
+      {"a capital between lines is moved over, not written in the graphics set",
+       CharacterSet::ascii,
+       screen_with({{1, 1,
+                     "\xCD"
+                     "A"
+                     "\xCD"}}),
+       screen_with({{1, 1,
+                     "\xC9"
+                     "A"
+                     "\xBB"}}),
+       "\x1b(0l\x1b[Ck\x1b(B\r"},
       {"a gap of lines is written over in the graphics set", CharacterSet::ascii,
        screen_with({{1, 1, "\xC9\xCD\xCD\xBB"}}), screen_with({{1, 1, "\xBA\xCD\xCD\xBA"}}),
        "\x1b(0xqqx\x1b(B\r"},
@@ -108,22 +167,177 @@ TEST(Renderer, FrameBytes) {
   }
 }
 
+// Frames in the C locale, where lines and corners are drawn through the DEC special graphics set,
+// beside every kind of ASCII character (capitals, digits, dots, "#", "/", "_", "`", "~", small
+// letters) and blanks, in colour and at the screen's edges: every character that is printed
+// goes out in the set that shows it on every terminal, and each frame leaves G0 in ASCII.
+TEST(Renderer, CLocaleFramesPrintEachCharacterInItsSet) {
+  struct Case {
+    const char* story;
+    std::vector<CellScreen> frames;
+  };
+  const std::string line(10, '\xCD');
+  const std::vector<Case> cases = {
+      {"a box round a text",
+       {screen_with({{1, 1, "\xC9" + line + "\xBB"},
+                     {2, 1,
+                      "\xBA"
+                      "AZ 09.#/_`\xBA"},
+                     {3, 1, "\xBA" + line + "\xBA"}}),
+        screen_with({{1, 1, "\xC9" + line + "\xBB"},
+                     {2, 1,
+                      "\xBA"
+                      " 12/01 .. "
+                      "\xBA"},
+                     {3, 1, "\xBA" + line + "\xBA"}})}},
+      {"lines touching each kind of character",
+       {screen_with({{1, 1,
+                      "\xCD"
+                      "A"
+                      "\xCD"
+                      "0"
+                      "\xCD"
+                      "."
+                      "\xCD"
+                      "#"
+                      "\xCD"
+                      "/"
+                      "\xCD"
+                      "_"},
+                     {2, 1,
+                      "\xCD"
+                      "`"
+                      "\xCD"
+                      "~"
+                      "\x07"
+                      "q"
+                      "\xCD"
+                      "a"
+                      "\xB1"
+                      "Z"
+                      "\xF8"
+                      "+"},
+                     {3, 1, "-\xCD,\xCD:\xCD@\xCD^\xCD{\xCD"},
+                     {4, 1, "\xFE\xCD\xDB\xCD\xFE \xCD \x82\xCD"}}),
+        screen_with({{1, 1,
+                      "0\xCD"
+                      "1"
+                      "\xCD"
+                      "2"
+                      "\xCD"
+                      "3"
+                      "\xCD"
+                      "4"
+                      "\xCD"
+                      "5"
+                      "\xCD"},
+                     {2, 1,
+                      "\xCD\xCD"
+                      "Q"
+                      "\xCD\xCD"
+                      "q"
+                      "\xCD\xCD"
+                      "~"
+                      "\x07\x07"
+                      "."}})}},
+      {"dates, names and scores in colour between lines",
+       {screen_with({{1, 1,
+                      "\xBA"
+                      "12/01 Ann.. "
+                      "\xBA",
+                      0x1F}},
+                    1, 1, 4, 14),
+        screen_with({{1, 1,
+                      "\xBA"
+                      "12/02 Bob.. "
+                      "\xBA",
+                      0x0E},
+                     {2, 1,
+                      "\xBA"
+                      "  48210",
+                      0x0B}},
+                    1, 1, 4, 14)}},
+      {"one changed cell beside lines, then another",
+       {screen_with({{2, 1,
+                      "\xCD"
+                      "A"
+                      "\xCD"
+                      "B"
+                      "\xCD"
+                      "C"
+                      "\xCD"}}),
+        screen_with({{2, 1,
+                      "\xCD"
+                      "X"
+                      "\xCD"
+                      "B"
+                      "\xCD"
+                      "Y"
+                      "\xCD"}}),
+        screen_with({{2, 1,
+                      "\xC9"
+                      "X"
+                      "\xCD"
+                      "B"
+                      "\xCD"
+                      "Y"
+                      "\xBB"}})}},
+      {"the last cell, a line and then a letter",
+       {screen_with({{4, 11, "A\xCD"}}), screen_with({{4, 11, "\xCDZ"}}),
+        screen_with({{4, 1, "a\xCD"}})}},
+      {"rows cut back to their lines",
+       {screen_with({{1, 1,
+                      "\xBA"
+                      "abcdefghij"
+                      "\xBA"},
+                     {2, 1,
+                      "\xBA"
+                      "0123456789"
+                      "\xBA"}}),
+        screen_with({{1, 1, "\xBA"},
+                     {2, 1,
+                      "\xBA"
+                      "   "}})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    Renderer renderer{GlyphTable(CharacterSet::ascii)};
+    const int rows = c.frames.front().rows;
+    const int columns = c.frames.front().columns;
+    EmulatedTerminal terminal(rows, columns, CharacterSet::ascii);
+    G0Watch watch;
+    watch.shift_out();
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i + 1));
+      const std::string frame = renderer.frame(c.frames[i]);
+      EXPECT_EQ(watch.feed(frame), std::vector<std::string>{}) << visible(frame);
+      EXPECT_EQ(watch.set(), 'B') << visible(frame);
+      terminal.feed(frame);
+      EXPECT_TRUE(shows_all(terminal, c.frames[i], CharacterSet::ascii)) << visible(frame);
+    }
+  }
+}
+
 // The first frame knows nothing of the terminal: it hides the cursor, sets the colours, clears,
-// puts the terminal in its ASCII set, draws, and gives the cursor its shape.
+// puts the terminal in its ASCII set (and G0 in use: SI) before the first character that is not
+// a blank, draws, and gives the cursor its shape where the terminal's description says how.
 TEST(Renderer, FirstFrame) {
-  const CellScreen screen = screen_with({{2, 1, "ab"}});
+  const CellScreen screen = screen_with({{2, 1, "  Ab"}});
   for (CharacterSet set : {CharacterSet::utf8, CharacterSet::ascii}) {
     Renderer renderer{GlyphTable(set)};
     EXPECT_EQ(visible(renderer.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2H\x1b(Bab\x1b[H\x1b[0 q"));
+              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H"));
+    Renderer shaping{GlyphTable(set), kXtermShapes};
+    EXPECT_EQ(visible(shaping.frame(screen)),
+              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H\x1b[2 q"));
   }
   // A PC ANSI terminal knows no set designations.
   Renderer cp437{GlyphTable(CharacterSet::cp437)};
-  EXPECT_EQ(visible(cp437.frame(screen)), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2Hab\x1b[H\x1b[0 q"));
+  EXPECT_EQ(visible(cp437.frame(screen)), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3HAb\x1b[H"));
   // Nothing drawn: the ASCII set is still made sure of.
   Renderer blank{GlyphTable(CharacterSet::ascii)};
   EXPECT_EQ(visible(blank.frame(screen_with({}))),
-            visible("\x1b[?25l\x1b[m\x1b[2J\x1b(B\x1b[H\x1b[0 q"));
+            visible("\x1b[?25l\x1b[m\x1b[2J\x0f\x1b(B\x1b[H"));
 }
 
 // Attribute 7 is the terminal's own colours; others show as their SGR colours. The SGR and
@@ -200,7 +414,7 @@ TEST(Renderer, Cursor) {
   CellScreen screen(5, 10);
   screen.cursor_row = 4;
   screen.cursor_column = 7;
-  Renderer renderer{GlyphTable(CharacterSet::utf8)};
+  Renderer renderer{GlyphTable(CharacterSet::utf8), kXtermShapes};
   EmulatedTerminal terminal(5, 10);
   terminal.feed(renderer.frame(screen));
   EXPECT_EQ(terminal.cursor(), std::make_pair(4, 7));
@@ -225,7 +439,7 @@ TEST(Renderer, Cursor) {
 
   screen.cursor_shape = CursorShape::terminal_default;
   screen.cursor_visible = false;
-  EXPECT_EQ(visible(renderer.frame(screen)), visible("\x1b[0 q\x1b[?25l"));
+  EXPECT_EQ(visible(renderer.frame(screen)), visible("\x1b[2 q\x1b[?25l"));
 
   // A pending wrap behind the last column shows in the last column.
   screen.cursor_row = 2;
@@ -234,8 +448,22 @@ TEST(Renderer, Cursor) {
   EXPECT_EQ(terminal.cursor(), std::make_pair(2, 10));
 }
 
+// A terminal whose description does not say how to set a shape is never asked for one.
+TEST(Renderer, CursorShapeOnlyWhereTheTerminalSetsOne) {
+  CellScreen screen(3, 5);
+  Renderer renderer{GlyphTable(CharacterSet::utf8)};
+  renderer.frame(screen);
+  screen.cursor_visible = true;
+  screen.cursor_shape = CursorShape::underline;
+  EXPECT_EQ(visible(renderer.frame(screen)), visible("\x1b[?25h"));
+  screen.cursor_shape = CursorShape::terminal_default;
+  EXPECT_EQ(renderer.frame(screen), "");
+  renderer.forget();
+  EXPECT_EQ(renderer.frame(screen).find(" q"), std::string::npos);
+}
+
 // After forgetting, the next frame clears the terminal and draws every cell again, whatever
-// the terminal showed; so does a model of another size.
+// the terminal showed and whatever set it had in use; so does a model of another size.
 TEST(Renderer, FullRedrawWhenNotKnown) {
   CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
   Renderer renderer{GlyphTable(CharacterSet::utf8)};
@@ -243,9 +471,9 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_EQ(renderer.frame(screen), "");
   renderer.forget();
   EmulatedTerminal terminal(3, 5);
-  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0 garbage");
+  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0\x1b)0\x0e garbage");
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x1b(Ba\x1b[H\x1b[0 q"));
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x0f\x1b(Ba\x1b[H"));
   terminal.feed(frame);
   EXPECT_TRUE(shows_all(terminal, screen));
 
@@ -258,22 +486,33 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_TRUE(shows_all(larger_terminal, larger));
 }
 
-// The hand-back leaves the terminal in its own colours, its ASCII set, with auto-wrap on and
-// the cursor shown in its own shape, whatever a half-written frame did.
+// The hand-back leaves the terminal in its own colours, its ASCII set in G0 and G0 in use, with
+// auto-wrap on and the cursor shown in its own shape, whatever a half-written frame or a command
+// did (here: the graphics set in G0 and in G1, G1 shifted in, an underline, no wrapping). A PC
+// ANSI terminal, which knows no set designations, gets none.
 TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
   EXPECT_EQ(visible(std::string(sequence::kHandback)),
-            visible("\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h"));
-  EmulatedTerminal terminal(3, 5);
-  terminal.feed("\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b[?7l\x1b[2;4Hqq");
-  terminal.feed(std::string(sequence::kHandback));
-  terminal.feed("\x1b[Hqrstuvw");
-  EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
-  const EmulatedCell first = terminal.cell(1, 1);
-  EXPECT_EQ(first.glyph, U'q');
-  EXPECT_EQ(first.foreground, -1);
-  EXPECT_EQ(first.background, -1);
-  EXPECT_EQ(terminal.cell(2, 1).glyph, U'v');  // wrapped at the right edge
+            visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[0 q\x1b[?25h"));
+  EXPECT_EQ(sequence::handback(true, sequence::kTerminalCursor), sequence::kHandback);
+  EXPECT_EQ(visible(sequence::handback(true, "\x1b[2 q")),
+            visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"));
+  EXPECT_EQ(visible(sequence::handback(false, "\x1b[0 q")),
+            visible("\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"));
+  for (const std::string& handback :
+       {std::string(sequence::kHandback), sequence::handback(true, "\x1b[2 q")}) {
+    SCOPED_TRACE(visible(handback));
+    EmulatedTerminal terminal(3, 5);
+    terminal.feed("\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b)0\x0e\x1b[?7l\x1b[2;4Hqq");
+    terminal.feed(handback);
+    terminal.feed("\x1b[Hqrstuvw");
+    EXPECT_TRUE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    const EmulatedCell first = terminal.cell(1, 1);
+    EXPECT_EQ(first.glyph, U'q');
+    EXPECT_EQ(first.foreground, -1);
+    EXPECT_EQ(first.background, -1);
+    EXPECT_EQ(terminal.cell(2, 1).glyph, U'v');  // wrapped at the right edge
+  }
 }
 
 // A window smaller than the model shows its top left part; the terminal never scrolls and the
@@ -321,8 +560,8 @@ TEST(Renderer, WindowOfOneCell) {
   Renderer renderer{GlyphTable(CharacterSet::utf8)};
   renderer.set_window(DisplaySize{1, 1});
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x1b(B\x1b[?7la\x1b[?7h\x1b[H"
-                                    "\x1b[0 q"));
+  EXPECT_EQ(visible(frame),
+            visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x0f\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
   EmulatedTerminal terminal(1, 1);
   terminal.feed(frame);
   EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
@@ -356,7 +595,8 @@ TEST(Renderer, WindowLargerThanTheModel) {
 }
 
 // Random screens of the test's glyphs and colours, in every character set and in windows of
-// every kind: after every frame the terminal shows exactly the model, cursor included.
+// every kind: after every frame the terminal shows exactly the model, cursor included, and
+// every character went out in a G0 set that shows it.
 TEST(Renderer, RandomFramesStayInStep) {
   struct Window {
     int rows;
@@ -372,6 +612,7 @@ TEST(Renderer, RandomFramesStayInStep) {
       Renderer renderer{glyphs_for(set)};
       renderer.set_window(DisplaySize{window.rows, window.columns});
       EmulatedTerminal terminal(window.rows, window.columns, set);
+      G0Watch watch;
       const auto pick = [&](auto& table) -> auto& {
         return table[random() % (sizeof table / sizeof table[0])];
       };
@@ -398,6 +639,10 @@ TEST(Renderer, RandomFramesStayInStep) {
         screen.cursor_column = static_cast<int>(random() % 13) + 1;
         screen.cursor_visible = random() % 2 == 0;
         const std::string frame = renderer.frame(screen);
+        if (glyphs_for(set).knows_g0_sets()) {
+          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
+              << "round " << round << ": " << visible(frame);
+        }
         terminal.feed(frame);
         CellScreen shown(window.rows, window.columns);
         for (int row = 1; row <= std::min(6, window.rows); ++row) {

@@ -17,10 +17,12 @@ std::string with_count(int count, char final) {
 
 std::string cursor_position(int row, int column) {
   std::string bytes(kCsi);
-  if (row != 1) bytes += std::to_string(row);
   if (column != 1) {
+    bytes += std::to_string(row);
     bytes += ';';
     bytes += std::to_string(column);
+  } else if (row != 1) {
+    bytes += std::to_string(row);
   }
   bytes += 'H';
   return bytes;
@@ -32,5 +34,17 @@ std::string cursor_forward(int columns) { return with_count(columns, 'C'); }
 std::string cursor_back(int columns) { return with_count(columns, 'D'); }
 std::string cursor_to_column(int column) { return with_count(column, 'G'); }
 std::string cursor_to_row(int row) { return with_count(row, 'd'); }
+
+std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape) {
+  std::string bytes(kDefaultColours);
+  if (knows_g0_sets) {
+    bytes += kAsciiSet;
+    bytes += kShiftIn;
+  }
+  bytes += kAutoWrapOn;
+  bytes += own_cursor_shape;
+  bytes += kShowCursor;
+  return bytes;
+}
 
 }  // namespace hof::sequence

@@ -1,6 +1,8 @@
 // The escape sequences that the renderer sends to the terminal, each spelled once here, and the
 // cursor motions that it builds from numbers. All are ECMA-48 / VT100 forms that every ANSI
-// terminal knows.
+// terminal knows, in the spellings that every terminal reads alike: no parameter is left empty
+// in front of another one, since some terminals drop an empty parameter and take the next one
+// in its place.
 #pragma once
 
 #include <array>
@@ -11,20 +13,26 @@ namespace hof::sequence {
 
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
-inline constexpr std::string_view kUnderlineCursor = "\x1b[3 q";  // DECSCUSR 3
-inline constexpr std::string_view kTerminalCursor = "\x1b[0 q";   // DECSCUSR 0: its own shape
-inline constexpr std::string_view kDefaultColours = "\x1b[m";     // SGR 0
-inline constexpr std::string_view kAsciiSet = "\x1b(B";           // G0 is ASCII
-inline constexpr std::string_view kGraphicsSet = "\x1b(0";        // G0 is DEC special graphics
-inline constexpr std::string_view kAutoWrapOff = "\x1b[?7l";      // DECAWM off
+// DECSCUSR 0: the cursor's own shape on a terminal whose description gives none (no Se).
+inline constexpr std::string_view kTerminalCursor = "\x1b[0 q";
+// The DECSCUSR number of the cursor shape while a command runs, a blinking underline as on a
+// DOS console: the parameter of the terminal's own "set the cursor's shape" (Ss).
+inline constexpr int kUnderlineShape = 3;
+inline constexpr std::string_view kDefaultColours = "\x1b[m";  // SGR 0
+inline constexpr std::string_view kAsciiSet = "\x1b(B";        // G0 is ASCII
+inline constexpr std::string_view kGraphicsSet = "\x1b(0";     // G0 is DEC special graphics
+inline constexpr std::string_view kShiftIn = "\x0f";           // SI: G0 in use (after an SO)
+inline constexpr std::string_view kAutoWrapOff = "\x1b[?7l";   // DECAWM off
 inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 inline constexpr std::string_view kEraseLineTail = "\x1b[K";  // EL 0: cursor to end of row
 inline constexpr std::string_view kEraseBelow = "\x1b[J";     // ED 0: cursor to end of screen
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";  // ED 2: the whole screen
 
-// Cursor motions; a parameter of 1 is left out, as its default. The cursor's place (CUP):
-// "ESC [ H" for row 1 and column 1.
+// The cursor's place (CUP): "ESC [ row ; column H" with both numbers, "ESC [ 1 ; 22 H" on row
+// 1 too; in column 1 the column is left out, "ESC [ 7 H", and a row of 1 with it, "ESC [ H".
 std::string cursor_position(int row, int column);
+// The relative moves and the moves to a column or a row; a count of 1 is left out, as its
+// default ("ESC [ A").
 std::string cursor_up(int rows);           // CUU
 std::string cursor_down(int rows);         // CUD
 std::string cursor_forward(int columns);   // CUF
@@ -47,10 +55,16 @@ struct Joined {
   static constexpr std::string_view kText{kBytes.data(), kSize};
 };
 
-// The bytes that leave any terminal in its own state, whatever a frame or a half-written frame
-// left it in: its own colours, the ASCII set in G0, auto-wrap on, the cursor in its own shape
-// and shown. A constant, so that a stop or crash handler can write(2) it as it stands.
+// The hand-back: the bytes that leave the terminal in its own state, whatever a frame, half a
+// frame or a command left it in: its own colours; on a terminal that takes set designations, the
+// ASCII set in G0 and G0 in use (SI, after an SO that put G1 in its place); auto-wrap on; the
+// cursor in its own shape (the bytes given, from the terminal's description) and shown.
+std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape);
+
+// The hand-back for a terminal of which nothing is known yet: every part, the shape as DECSCUSR
+// 0. A constant, so that a stop or crash handler can write(2) it before the terminal's own
+// description is read.
 inline constexpr std::string_view kHandback =
-    Joined<kDefaultColours, kAsciiSet, kAutoWrapOn, kTerminalCursor, kShowCursor>::kText;
+    Joined<kDefaultColours, kAsciiSet, kShiftIn, kAutoWrapOn, kTerminalCursor, kShowCursor>::kText;
 
 }  // namespace hof::sequence

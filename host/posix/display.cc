@@ -1,6 +1,7 @@
-// The display on the controlling terminal: the renderer's frames, one write each. After a
-// resize of the window (SIGWINCH), or a stop and a continue, the next frame redraws the whole
-// model on the window as it is now.
+// The display on the controlling terminal: the renderer's frames, one write each, in the
+// terminal's character set and with the cursor shapes of its terminfo entry. After a resize of
+// the window (SIGWINCH), or a stop and a continue, the next frame redraws the whole model on the
+// window as it is now.
 #include "host/display.h"
 
 #include <poll.h>
@@ -16,14 +17,12 @@
 #include "host/posix/character_set_choice.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminal.h"
+#include "host/posix/terminfo.h"
 #include "screen/control_codes.h"
 #include "screen/renderer.h"
 
 namespace hof {
 namespace {
-
-// How long the hand-back after a dropped frame may wait for the terminal to take it.
-constexpr int kHandbackWaitMs = 250;
 
 class PosixDisplay final : public Display {
  public:
@@ -79,7 +78,7 @@ class PosixDisplay final : public Display {
         renderer_.forget();
         // The terminal may be left in the middle of the frame: its cursor hidden, its colours
         // set, in the graphics set. The run is about to end, and must not wait on a slow link.
-        terminal::send_handback(kHandbackWaitMs);
+        terminal::send_handback(terminal::kHandbackWaitMs);
         return;
       }
     }
@@ -93,7 +92,12 @@ class PosixDisplay final : public Display {
 
 std::unique_ptr<Display> make_posix_display() {
   const int fd = terminal::fd();
-  return std::make_unique<PosixDisplay>(fd, Renderer(terminal_glyph_table()));
+  GlyphTable glyphs = terminal_glyph_table();
+  // The terminal's description is read only for a terminal that is drawn on.
+  CursorShapes shapes = fd >= 0 ? terminfo::terminal_cursor_shapes() : CursorShapes{};
+  // Built here, once, for the stop and crash handlers to send as it stands.
+  terminal::set_handback(sequence::handback(glyphs.knows_g0_sets(), shapes.own));
+  return std::make_unique<PosixDisplay>(fd, Renderer(std::move(glyphs), std::move(shapes)));
 }
 
 }  // namespace hof

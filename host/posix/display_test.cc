@@ -1,9 +1,10 @@
 // Tests of the display on the controlling terminal: its size as the window tells it, the frames
 // that reach the terminal (the model's text, nothing when nothing changed, the whole screen
-// again after a resize), the bell, a frame larger than the terminal takes at once, an end request
-// while the terminal takes nothing, and a process without a terminal. Each test runs in a child
-// process of its own, on a fresh terminal; what reaches the terminal is read back from its main
-// side and fed into a terminal emulator.
+// again after a resize), the bell, the cursor's shapes and the hand-back as the terminal's entry
+// gives them, a frame larger than the terminal takes at once, an end request while the terminal
+// takes nothing (for a while, or for good), and a process without a terminal. Each test runs in a
+// child process of its own, on a fresh terminal; what reaches the terminal is read back from its
+// main side and fed into a terminal emulator.
 #include "host/display.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vterm.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
 #include "tests/support/polling_thread.h"
+#include "tests/support/visible_bytes.h"
 
 namespace hof {
 namespace {
@@ -62,6 +65,16 @@ CellScreen small_screen() {
   screen.at(12, 40) = Cell{'*', 0x1e};
   screen.at(25, 80).code = 'Z';
   return screen;
+}
+
+// Makes the display that make_posix_display gives for a terminal of the type, in a UTF-8 locale,
+// with the system's terminfo entries alone.
+void describe_terminal(const char* type) {
+  setenv("TERM", type, 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("HOME", "/nonexistent", 1);
+  unsetenv("TERMINFO");
+  unsetenv("TERMINFO_DIRS");
 }
 
 // Whether the emulator shows the small screen's characters, and blanks around them.
@@ -213,12 +226,63 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
       }));
 }
 
+// The cursor's shapes and the hand-back as the terminal's entry describes them: xterm's entries
+// (one in each compiled format) set the underline with Ss and give the cursor back with Se
+// ("ESC [ 2 SP q", a steady block, as xterm shows it by default); a type without an entry, and
+// a PC ANSI terminal's entry, have no Ss, so the shape never changes during the run and DECSCUSR
+// 0 gives it back; and a PC ANSI terminal gets no set designations. The stop's hand-back and the
+// one at the end are the same bytes.
+TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
+  struct Case {
+    const char* type;
+    bool sets_shapes;
+    std::string handback;
+  };
+  const Case cases[] = {
+      {"xterm", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[0 q\x1b[?25h"},
+      {"ansi", false, "\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    HOF_EXPECT_CHILD_PASSED(
+        status_of_child_on_terminal([&c](ChildTerminal& tty, ChildChecks& check) {
+          describe_terminal(c.type);
+          const auto display = make_posix_display();
+          CellScreen screen = small_screen();
+          display->present(screen);
+          tty.take_output();
+          screen.cursor_visible = true;
+          screen.cursor_shape = CursorShape::underline;
+          display->present(screen);
+          const std::string command = tty.take_output().value_or("");
+          check(command == (c.sets_shapes ? "\x1b[3 q\x1b[?25h" : "\x1b[?25h"),
+                "a command's cursor: " + visible(command));
+          screen.cursor_shape = CursorShape::terminal_default;
+          display->present(screen);
+          const std::string after = tty.take_output().value_or("");
+          check(after == (c.sets_shapes ? "\x1b[2 q" : ""), "after the command: " + visible(after));
+
+          terminal::hand_back_at_end();
+          const std::string at_end = tty.take_output().value_or("");
+          check(at_end == c.handback, "the hand-back at the end: " + visible(at_end));
+          terminal::enter_run_mode();
+          terminal::restore_settings_now();
+          const std::string at_stop = tty.take_output().value_or("");
+          check(at_stop == c.handback, "the hand-back of a stop: " + visible(at_stop));
+          terminal::restore_settings();
+        }));
+  }
+}
+
 // A frame that the terminal does not take (nobody reads it) ends on a request to end the run; the
 // hand-back bytes follow what the terminal took of it, once there is room for them, so that the
 // terminal is not left in the middle of the frame.
 TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
   HOF_EXPECT_CHILD_PASSED(
       status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
+        describe_terminal("hof-no-such-terminal");
         signals::install_handlers();
         const auto display = make_posix_display();
         sigset_t held;
@@ -250,6 +314,42 @@ TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
         take_what_arrived(0);
         check(requested_then, "the frame ended before the request");
         check(arrived.ends_with(sequence::kHandback), "no hand-back after the dropped frame");
+      }));
+}
+
+// On a stalled link (nobody reads the terminal for good) a request to end the run ends the frame
+// too, and the hand-back does not wait behind it: the queued output is thrown away after a
+// short wait, and the hand-back follows what the terminal's reader had taken already.
+TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
+  HOF_EXPECT_CHILD_PASSED(
+      status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
+        describe_terminal("hof-no-such-terminal");
+        signals::install_handlers();
+        const auto display = make_posix_display();
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        const pid_t presenting = this_thread_number();
+        std::chrono::steady_clock::time_point requested;
+        std::thread requester([&] {
+          // The frame waits for the terminal, which then takes no more for good.
+          wait_until_polling(presenting);
+          fill_output_queue(terminal::fd());
+          requested = std::chrono::steady_clock::now();
+          pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+          raise(SIGTERM);
+        });
+        display->present(large_screen());
+        const auto ended = std::chrono::steady_clock::now();
+        requester.join();
+        // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
+        // holds up to 4 KB).
+        const std::string arrived = tty.drain();
+        check(arrived.ends_with(sequence::kHandback), "no hand-back after the stalled frame");
+        check(arrived.size() < 8192, "the queued frame was not thrown away: " +
+                                         std::to_string(arrived.size()) + " bytes arrived");
+        check(ended - requested < std::chrono::seconds(2), "the end waited on the stalled link");
       }));
 }
 

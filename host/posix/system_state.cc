@@ -25,12 +25,14 @@ class PosixSystemState final : public SystemState {
 
   [[noreturn]] void exit_process(int status) override {
     give_back();
+    terminal::hand_back_at_end();
     std::fflush(nullptr);
     std::exit(status);
   }
 
   [[noreturn]] void end_on_request() override {
     give_back();
+    terminal::hand_back_at_end();
     std::fflush(nullptr);
     signals::end_by_request();
   }

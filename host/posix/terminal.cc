@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <initializer_list>
 
@@ -22,6 +23,17 @@ termios g_run{};
 volatile sig_atomic_t g_saved = 0;
 volatile sig_atomic_t g_wanted = 0;      // between enter_run_mode and restore_settings
 volatile sig_atomic_t g_taken_over = 0;  // the run's settings are in force
+
+// The hand-back bytes, for the handlers to send as they stand.
+constexpr std::size_t kHandbackRoom = 128;
+constexpr std::array<char, kHandbackRoom> first_handback() {
+  std::array<char, kHandbackRoom> bytes{};
+  for (std::size_t i = 0; i < sequence::kHandback.size(); ++i) bytes[i] = sequence::kHandback[i];
+  return bytes;
+}
+std::array<char, kHandbackRoom> g_handback = first_handback();
+volatile sig_atomic_t g_handback_size = static_cast<sig_atomic_t>(sequence::kHandback.size());
+static_assert(sequence::kHandback.size() <= kHandbackRoom);
 
 // Blocks the given signals for the lifetime of the object.
 class SignalBlock {
@@ -89,9 +101,24 @@ void restore_settings_now() {
   send_handback(0);  // a full terminal is not waited for: the settings matter more
 }
 
+void set_handback(std::string_view bytes) {
+  if (bytes.size() > kHandbackRoom) return;
+  // No handler may send it half changed.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  for (std::size_t i = 0; i < bytes.size(); ++i) g_handback[i] = bytes[i];
+  g_handback_size = static_cast<sig_atomic_t>(bytes.size());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void send_handback(int wait_ms) {
   const int terminal = fd();
-  std::string_view bytes = sequence::kHandback;
+  if (terminal < 0) return;
+  const std::string_view handback(g_handback.data(), static_cast<std::size_t>(g_handback_size));
+  std::string_view bytes = handback;
+  bool flushed = false;
   while (!bytes.empty()) {
     const ssize_t written = write(terminal, bytes.data(), bytes.size());
     if (written > 0) {
@@ -99,11 +126,27 @@ void send_handback(int wait_ms) {
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    if (written == 0 || errno != EAGAIN || wait_ms <= 0) return;  // hung up, or no more waiting
-    pollfd ready{terminal, POLLOUT, 0};
-    poll(&ready, 1, wait_ms);
-    wait_ms = 0;
+    if (written == 0 || errno != EAGAIN) return;  // hung up
+    if (wait_ms > 0) {
+      pollfd ready{terminal, POLLOUT, 0};
+      poll(&ready, 1, wait_ms);
+      wait_ms = 0;
+      continue;
+    }
+    // A stalled link: the queued output (a frame, or the start of this hand-back) is thrown
+    // away, and the whole hand-back goes into the empty queue. Only the foreground's own output
+    // may be thrown away.
+    if (flushed || tcgetpgrp(terminal) != getpgrp()) return;
+    tcflush(terminal, TCOFLUSH);
+    flushed = true;
+    bytes = handback;
   }
+}
+
+void hand_back_at_end() {
+  const int terminal = fd();
+  if (terminal < 0 || tcgetpgrp(terminal) != getpgrp()) return;
+  send_handback(kHandbackWaitMs);
 }
 
 void enter_run_mode_again() {

@@ -11,9 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "host/posix/signals.h"
+#include "screen/sequences.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_on_terminal.h"
 #include "tests/support/child_terminal.h"
@@ -139,15 +143,15 @@ TEST(PosixTerminal, DescriptorOpenedOnce) {
 }
 
 // A stop's hand-back gives the user's settings back and sends the bytes that reset the colours
-// and the character set, turn line wrapping on and show the cursor in the terminal's own shape,
-// once per take-over;
+// and the character set (G0 designated and shifted in), turn line wrapping on and show the cursor
+// in the terminal's own shape, once per take-over;
 // the continue takes the terminal over again only while the run wants it and has the
 // foreground.
 TEST(PosixTerminal, StopAndContinue) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const termios run = run_mode_of(users);
-    const std::string handback = "\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h";
+    const std::string handback(sequence::kHandback);
 
     terminal::restore_settings_now();
     terminal::enter_run_mode_again();
@@ -185,6 +189,41 @@ TEST(PosixTerminal, StopAndContinue) {
     check(differences(settings_of(tty), users).empty(), "taken over after the give-back");
     check(tty.take_output() == "", "bytes sent after the give-back");
   }));
+}
+
+// On a stalled link (nobody reads the terminal, its output queue is full) a stop still gives the
+// cursor back: the queued output is thrown away and the hand-back goes out behind what the
+// reader had already taken, before the stop; and the settings come back. The hand-back at the
+// end does the same after a short wait.
+// (The child leads a process group of its own that no shell controls, so that the stop itself
+// does not take place.)
+TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
+  for (const bool at_the_end : {false, true}) {
+    SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
+    HOF_EXPECT_CHILD_PASSED(
+        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+          const termios users = users_settings(tty);
+          signals::install_handlers();
+          terminal::enter_run_mode();
+          const std::size_t queued = fill_output_queue(terminal::fd());
+          if (!check(queued > 8192, "the output queue never filled")) return;
+          if (at_the_end) {
+            terminal::restore_settings();
+            terminal::hand_back_at_end();
+          } else {
+            raise(SIGTSTP);
+          }
+          check(differences(settings_of(tty), users).empty(),
+                "the settings were not given back: " + differences(settings_of(tty), users));
+          // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
+          // holds up to 4 KB).
+          const std::string arrived = tty.drain();
+          check(arrived.ends_with(sequence::kHandback), "no hand-back at the end");
+          check(arrived.size() < 8192,
+                "the queued output was not thrown away: " + std::to_string(arrived.size()) +
+                    " of " + std::to_string(queued) + " bytes arrived");
+        }));
+  }
 }
 
 // A run started in the background stops at its take-over, as a program that takes over its

@@ -194,5 +194,53 @@ TEST_F(NormalRunTest, SignalCharactersEndAPauseLikeAnyKey) {
   }
 }
 
+// The end gives the terminal back whole, whatever an interpreter (COMSPEC) did to it directly:
+// here auto-wrap off, the graphics set in G0 and in G1 with G1 shifted in, a blinking bar of a
+// cursor hidden, a red background. The run's last screen stays; its last bytes are the whole
+// hand-back, the cursor's own shape as the terminal's terminfo entry gives it (xterm's Se, a
+// steady block; DECSCUSR 0 for a type without an entry), and no set designations for a PC ANSI
+// terminal.
+TEST_F(NormalRunTest, WholeHandBackAtTheEnd) {
+  struct Case {
+    const char* term;
+    TerminalCodeset codeset;
+    std::string meddling;  // as printf(1) takes it
+    std::string handback;
+  };
+  const std::string meddling = "\\033[?7l\\033(0\\033)0\\016\\033[5 q\\033[?25l\\033[41m";
+  const Case cases[] = {
+      {"xterm-256color", TerminalCodeset::utf8, meddling,
+       "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"hof-no-such-terminal", TerminalCodeset::utf8, meddling,
+       "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[0 q\x1b[?25h"},
+      {"ansi-bbs", TerminalCodeset::cp437, "\\033[?7l\\033[5 q\\033[?25l\\033[41m",
+       "\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"},
+  };
+  const GoldenCase& golden = put_golden_bulletin();
+  const auto colour_lines = split_lines(golden.colour);
+  ASSERT_GE(colour_lines.size(), 4u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const std::string interpreter = outside_.file("meddling.sh");
+    write_script(interpreter, "'" HOFCMD_PATH "' \"$@\"\nprintf '" + c.meddling + "' > /dev/tty\n");
+    PtyOptions options = run_options();
+    options.environment = environment_with("C.UTF-8", c.term);
+    options.environment.push_back("COMSPEC=" + interpreter);
+    options.codeset = c.codeset;
+    EXPECT_EQ(run_to_the_end(options), 0) << session().screen_dump();
+    const std::string& sent = session().raw_output();
+    EXPECT_TRUE(sent.ends_with(c.handback)) << visible(sent.substr(sent.size() - 40));
+    for (std::size_t line = 1; line < colour_lines.size() && line < 24; ++line) {
+      const int row = static_cast<int>(line) + 1;
+      EXPECT_EQ(session().screen_row(row),
+                shown(without_colour_sequences(colour_lines[line]), c.codeset))
+          << "row " << row;
+    }
+    EXPECT_TRUE(session().cursor_visible());
+    EXPECT_TRUE(
+        same_terminal_settings(session().terminal_settings(), session().settings_at_start()));
+  }
+}
+
 }  // namespace
 }  // namespace hof::e2e

@@ -7,7 +7,9 @@ namespace {
 
 constexpr char kEsc = 27;
 
-bool is_allowed_control(unsigned char byte) {
+// BEL, BS, TAB, LF and CR; and SI (G0 in use), where the terminal takes set designations.
+bool is_allowed_control(unsigned char byte, TerminalCodeset codeset) {
+  if (byte == 15) return codeset != TerminalCodeset::cp437;
   return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
 }
 
@@ -48,11 +50,11 @@ std::size_t utf8_length(std::string_view bytes, std::size_t at) {
   return length;
 }
 
-// A designation of G0: the ASCII set anywhere, the DEC special graphics set where the terminal
-// shows lines through it.
+// A designation of G0: the ASCII set on any terminal but a code page 437 one (which knows no
+// designations), the DEC special graphics set where the terminal shows lines through it.
 bool is_allowed_designation(std::string_view bytes, std::size_t at, TerminalCodeset codeset) {
   if (at + 2 >= bytes.size() || bytes[at + 1] != '(') return false;
-  if (bytes[at + 2] == 'B') return true;
+  if (bytes[at + 2] == 'B') return codeset != TerminalCodeset::cp437;
   return bytes[at + 2] == '0' &&
          (codeset == TerminalCodeset::latin1 || codeset == TerminalCodeset::ascii);
 }
@@ -121,7 +123,7 @@ std::vector<std::string> foreign_sequences(std::string_view bytes, TerminalCodes
       continue;
     }
     if (byte < 32 || byte == 127) {
-      if (!is_allowed_control(byte)) found.push_back(visible(bytes.substr(at, 1)));
+      if (!is_allowed_control(byte, codeset)) found.push_back(visible(bytes.substr(at, 1)));
       ++at;
       continue;
     }

@@ -18,12 +18,14 @@ TEST(ForeignSequencesTest, WhatEachCodesetAllows) {
   };
   using enum TerminalCodeset;
   const Case cases[] = {
-      {"\x1b(B", utf8, {}},
-      {"\x1b(B", cp437, {}},
+      {"\x1b(B\x0f", utf8, {}},
+      {"\x1b(B\x0f", ascii, {}},
+      {"\x1b(B\x0f", cp437, {"\\e(B\\x0F"}},
+      {"\x0e", utf8, {"\\x0E"}},
       {"\x1b(0lqk\x1b(B", ascii, {}},
       {"\x1b(0lqk\x1b(B", latin1, {}},
       {"\x1b(0lqk\x1b(B", utf8, {"\\e(0lqk"}},
-      {"\x1b(0lqk\x1b(B", cp437, {"\\e(0lqk"}},
+      {"\x1b(0lqk\x1b(B", cp437, {"\\e(0lqk", "\\e(B"}},
       {"\x1b(A\x1b)0", ascii, {"\\e(A", "\\e)0"}},
       {"\xC9\xCD\x82\x9B\x80\xFF", cp437, {}},
       {"\xE9\xA0\xFF", latin1, {}},

@@ -139,6 +139,23 @@ class ChildTerminal {
     return read_to_mark();
   }
 
+  // Everything written to the terminal and not yet taken, read until nothing more arrives for a
+  // fifth of a second (at most five seconds in all): for a terminal whose output queue may be
+  // too full to take a mark.
+  std::string drain() {
+    std::string drained = std::move(received_);
+    received_.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    pollfd ready{main_, POLLIN, 0};
+    while (std::chrono::steady_clock::now() < deadline && poll(&ready, 1, 200) == 1) {
+      char buffer[65536];
+      const ssize_t got = read(main_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      drained.append(buffer, static_cast<std::size_t>(got));
+    }
+    return drained;
+  }
+
   // Closes the main side: the terminal hangs up, as when its window is closed. Its session
   // leader and foreground group get SIGHUP.
   void hang_up() {
@@ -166,6 +183,24 @@ class ChildTerminal {
   int subsidiary_ = -1;
   std::string received_;  // read from the main side, not yet taken
 };
+
+// Writes to a non-blocking descriptor of a terminal that nobody reads until the terminal takes
+// no more, also once its reader's side has taken in what it can: a stalled link. Gives the
+// number of bytes written.
+inline std::size_t fill_output_queue(int fd) {
+  const std::string bytes(4096, 'x');
+  std::size_t total = 0;
+  for (int round = 0; round < 100; ++round) {
+    std::size_t taken = 0;
+    for (ssize_t written; (written = write(fd, bytes.data(), bytes.size())) > 0;) {
+      taken += static_cast<std::size_t>(written);
+    }
+    total += taken;
+    if (taken == 0 && round > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return total;
+}
 
 // A process in a process group of its own, which only waits to be ended by end_other_group:
 // a group that the terminal's foreground can be handed to.

@@ -1,0 +1,73 @@
+// The terminal's own description, read from its compiled terminfo entry without a terminal
+// library: the entry of TERM, looked for where terminfo(5) says, in the compiled format of
+// term(5) (the legacy one, with 16-bit numbers, and the one with 32-bit numbers). The run takes
+// only the cursor's shapes from it, two of the extended string capabilities: Ss, which sets a
+// shape by its DECSCUSR number, and Se, which gives the terminal its own shape back. A type
+// without a readable, well-formed entry has neither: its cursor keeps its shape during the
+// run, and DECSCUSR 0 gives it back at the end.
+//
+// The entry is read once, at the start, and the bytes it gives are kept: the hand-back that the
+// stop and crash handlers send is built from them beforehand.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/renderer.h"
+
+namespace hof::terminfo {
+
+// A compiled entry larger than this is not read (the format's own limit for an entry with
+// extended capabilities).
+inline constexpr std::size_t kMaxEntryBytes = 32768;
+// A capability whose bytes would be longer than this is taken as absent: a shape takes a few.
+inline constexpr std::size_t kMaxCapabilityBytes = 32;
+
+// The environment variables that tell where the entries stand; nullopt for one not set.
+struct SearchPlaces {
+  std::optional<std::string> terminfo;       // TERMINFO
+  std::optional<std::string> home;           // HOME
+  std::optional<std::string> terminfo_dirs;  // TERMINFO_DIRS
+};
+
+// The variables as the process received them.
+SearchPlaces search_places();
+
+// The files that may hold the entry of the terminal type, in the order searched: in $TERMINFO,
+// in ~/.terminfo, in each folder of $TERMINFO_DIRS (an empty one standing for
+// /usr/share/terminfo), in /etc/terminfo, /lib/terminfo and /usr/share/terminfo; each folder
+// once, and in each the file under the type's first character, then under that character's
+// two hexadecimal digits. None for a type that is empty, "." or "..", holds a "/" (it would name
+// a file elsewhere) or is longer than a file name can be.
+std::vector<std::string> entry_files(std::string_view terminal_type, const SearchPlaces& places);
+
+// The extended string capabilities of a compiled entry, by name; absent and cancelled ones are
+// left out. nullopt when the bytes are not a well-formed entry: every count, offset and string
+// is checked against the bytes, so that no entry, however made, is read beyond its end.
+std::optional<std::map<std::string, std::string>> extended_strings(std::string_view entry);
+
+// The bytes that a capability sends, with one numeric parameter or none. Of the parameter
+// language only what a cursor shape needs is taken: "%p1" pushes the parameter, "%d" writes the
+// number pushed last in decimal, "%%" writes a "%"; and padding ("$<5>") is left out, as a
+// terminal that needs no delays takes it. nullopt for any other code, a "%p1" without a
+// parameter, a "%d" with nothing pushed, or more than kMaxCapabilityBytes bytes.
+std::optional<std::string> expanded(std::string_view capability, std::optional<int> parameter);
+
+// The cursor's shapes as the two capabilities give them: the underline through Ss, none when it
+// is absent or cannot be expanded; its own shape through Se, used without a parameter, DECSCUSR
+// 0 when it is absent or cannot be expanded.
+CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
+                           const std::optional<std::string>& own_shape);
+
+// The extended string capabilities of the first of the type's entry files that is a readable,
+// well-formed entry (a regular file, read without waiting); empty when none is.
+std::map<std::string, std::string> entry_strings(std::string_view terminal_type,
+                                                 const SearchPlaces& places);
+
+// The shapes of the terminal that TERM names.
+CursorShapes terminal_cursor_shapes();
+
+}  // namespace hof::terminfo
