@@ -21,7 +21,7 @@ find_program(HOF_GZIP gzip)
 # 2026-12-24.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS debian/changelog)
 file(STRINGS debian/changelog hof_changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT hof_changelog_trailer MATCHES ", ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+if(NOT hof_changelog_trailer MATCHES ", +([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
   message(FATAL_ERROR "debian/changelog: its latest entry's trailer line holds no date")
 endif()
 set(hof_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
