@@ -34,7 +34,14 @@ constexpr std::string_view kUsage =
     "\n"
     "Full documentation: man hofrepair\n";
 
-constexpr std::string_view kVersion = "hofrepair " HOF_VERSION "\n";
+// The name and version, the copyright, the licence in one line, and no warranty.
+constexpr std::string_view kVersion =
+    "hofrepair " HOF_VERSION
+    "\n"
+    "Copyright (C) 2026 the hofrepair authors\n"
+    "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace
 

@@ -11,9 +11,9 @@
 
 namespace hof {
 
-// The text that the arguments ask for in place of a run: the usage for --help, the name and
-// version for --version, whichever comes first; nothing when the run should go ahead.
-// `arguments` are the program's arguments without its own name.
+// The text that the arguments ask for in place of a run: the usage for --help, the name,
+// version, copyright and licence for --version, whichever comes first; nothing when the run should
+// go ahead. `arguments` are the program's arguments without its own name.
 std::optional<std::string_view> command_line_answer(int count, const char* const* arguments);
 
 // The exit status when standard output cannot take the answer.

@@ -96,7 +96,7 @@ std::vector<Mode> all_modes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path bulletin = fs::path(__FILE__).parent_path().parent_path() / "examples" / "ZUZAVU.VUZ";
+  fs::path bulletin = fs::path(HOF_EXAMPLES) / "ZUZAVU.VUZ";
   std::unique_ptr<std::ofstream> screens;
   std::size_t show_frame = 0;
   for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,5 @@
 // Finding hofcmd on a POSIX host: the running program's own path from /proc/self/exe (the real
-// file, symbolic links resolved), then a look at the two places where hofcmd can stand.
+// file, symbolic links resolved), then the lookup of host/interpreter_path.h.
 #include "host/interpreter_path.h"
 
 #include <limits.h>
@@ -13,35 +13,43 @@ namespace {
 
 constexpr const char* kInterpreterName = "hofcmd";
 
-// The helper folder relative to the folder of the installed hofrepair ("../libexec/hofrepair"),
-// and the same folder of the configured install as an absolute path: both from the build.
+// From the build: the file that marks a build folder, the helper folder relative to the folder
+// of the installed hofrepair ("../libexec/hofrepair"), and the same folder of the configured
+// install as an absolute path.
+constexpr const char* kBuildFolderMark = HOF_BUILD_FOLDER_MARK;
 constexpr const char* kHelperFolderFromProgram = HOF_HELPER_FOLDER_FROM_PROGRAM;
 constexpr const char* kConfiguredHelperFolder = HOF_CONFIGURED_HELPER_FOLDER;
 
+bool is_plain_file(const std::filesystem::path& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // A regular file that may be run; a folder or a file without execute permission is not.
 bool is_program_file(const std::filesystem::path& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  return is_plain_file(path) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
 
 std::string interpreter_for_program(const std::string& program) {
   const std::filesystem::path folder = std::filesystem::path(program).parent_path();
-  const std::filesystem::path beside = folder / kInterpreterName;
-  if (is_program_file(beside)) return beside.string();
+  if (is_plain_file(folder / kBuildFolderMark)) return (folder / kInterpreterName).string();
   const std::filesystem::path installed =
       (folder / kHelperFolderFromProgram / kInterpreterName).lexically_normal();
   if (is_program_file(installed)) return installed.string();
-  return beside.string();
+  return configured_interpreter();
+}
+
+std::string configured_interpreter() {
+  return (std::filesystem::path(kConfiguredHelperFolder) / kInterpreterName).string();
 }
 
 std::string interpreter_for_running_program() {
   std::string program(PATH_MAX, '\0');
   const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= program.size()) {
-    return (std::filesystem::path(kConfiguredHelperFolder) / kInterpreterName).string();
+    return configured_interpreter();
   }
   program.resize(static_cast<std::size_t>(length));
   return interpreter_for_program(program);

@@ -1,5 +1,5 @@
-// Tests of finding hofcmd: beside the program as in a build folder, in the helper folder of an
-// installed tree, and never a folder or a file that cannot be run.
+// Tests of finding hofcmd: beside the program in a build folder, in the helper folder of an
+// installed tree, else the configured install's; never a folder or a file that cannot be run.
 #include "host/interpreter_path.h"
 
 #include <gtest/gtest.h>
@@ -52,39 +52,68 @@ class Tree {
   ScratchFolder root_;
 };
 
-// The program at bin/hofrepair finds the hofcmd beside it first, else the one in the helper
-// folder libexec/hofrepair, and names the one beside it when neither can be run.
-TEST(InterpreterPath, BesideTheProgramOrInTheHelperFolder) {
+// What the lookup gives for a program at bin/hofrepair, by what stands around it.
+constexpr const char* kConfigured = "(the configured install's hofcmd)";
+constexpr const char* kMark = "bin/hofrepair-build-folder";
+
+// A build folder (marked by the build) takes its own hofcmd and nothing else; an installed tree
+// takes the helper folder beside its bin/ folder, never a hofcmd beside the program; failing
+// both, the configured install's helper.
+TEST(InterpreterPath, BuildFolderThenHelperFolderThenConfigured) {
   const std::vector<LookupCase> cases = {
-      {"build folder", {{"bin/hofcmd", Kind::program}}, "bin/hofcmd"},
-      {"installed", {{"libexec/hofrepair/hofcmd", Kind::program}}, "libexec/hofrepair/hofcmd"},
-      {"both: the one beside wins",
-       {{"bin/hofcmd", Kind::program}, {"libexec/hofrepair/hofcmd", Kind::program}},
+      {"build folder", {{kMark, Kind::plain_file}, {"bin/hofcmd", Kind::program}}, "bin/hofcmd"},
+      {"build folder beside an install",
+       {{kMark, Kind::plain_file},
+        {"bin/hofcmd", Kind::program},
+        {"libexec/hofrepair/hofcmd", Kind::program}},
        "bin/hofcmd"},
-      {"neither", {}, "bin/hofcmd"},
-      {"beside is a folder",
-       {{"bin/hofcmd", Kind::folder}, {"libexec/hofrepair/hofcmd", Kind::program}},
+      {"build folder without its hofcmd",
+       {{kMark, Kind::plain_file}, {"libexec/hofrepair/hofcmd", Kind::program}},
+       "bin/hofcmd"},
+      {"a folder is no mark",
+       {{kMark, Kind::folder},
+        {"bin/hofcmd", Kind::program},
+        {"libexec/hofrepair/hofcmd", Kind::program}},
        "libexec/hofrepair/hofcmd"},
-      {"beside cannot be run",
-       {{"bin/hofcmd", Kind::plain_file}, {"libexec/hofrepair/hofcmd", Kind::program}},
+      {"installed", {{"libexec/hofrepair/hofcmd", Kind::program}}, "libexec/hofrepair/hofcmd"},
+      {"a decoy beside the installed program",
+       {{"bin/hofcmd", Kind::program}, {"libexec/hofrepair/hofcmd", Kind::program}},
        "libexec/hofrepair/hofcmd"},
-      {"installed one is a folder", {{"libexec/hofrepair/hofcmd", Kind::folder}}, "bin/hofcmd"},
+      {"a decoy beside a copy", {{"bin/hofcmd", Kind::program}}, kConfigured},
+      {"nothing around it", {}, kConfigured},
+      {"installed one is a folder", {{"libexec/hofrepair/hofcmd", Kind::folder}}, kConfigured},
       {"installed one cannot be run",
        {{"libexec/hofrepair/hofcmd", Kind::plain_file}},
-       "bin/hofcmd"},
+       kConfigured},
       {"other folders are not the helper folder",
        {{"libexec/hofcmd", Kind::program},
         {"hofrepair/hofcmd", Kind::program},
         {"lib/hofrepair/hofcmd", Kind::program}},
-       "bin/hofcmd"},
+       kConfigured},
   };
   for (const LookupCase& lookup : cases) {
     SCOPED_TRACE(lookup.name);
     const Tree tree;
     tree.add({"bin/hofrepair", Kind::program});
     for (const Entry& entry : lookup.entries) tree.add(entry);
-    EXPECT_EQ(interpreter_for_program(tree.path("bin/hofrepair")), tree.path(lookup.expected));
+    const std::string expected =
+        lookup.expected == kConfigured ? configured_interpreter() : tree.path(lookup.expected);
+    EXPECT_EQ(interpreter_for_program(tree.path("bin/hofrepair")), expected);
   }
+}
+
+// The configured helper is an absolute path in the helper folder: never a file of the current
+// folder.
+TEST(InterpreterPath, ConfiguredHelperIsAbsolute) {
+  const fs::path configured = configured_interpreter();
+  EXPECT_TRUE(configured.is_absolute()) << configured;
+  EXPECT_EQ(configured.parent_path().filename(), "hofrepair") << configured;
+  EXPECT_EQ(configured.filename(), "hofcmd") << configured;
+}
+
+// The tests run from the build folder: the running program's own build folder gives its hofcmd.
+TEST(InterpreterPath, RunningProgramInItsBuildFolder) {
+  EXPECT_EQ(interpreter_for_running_program(), fs::canonical(HOFCMD_PATH).string());
 }
 
 }  // namespace

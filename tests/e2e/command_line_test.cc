@@ -32,8 +32,15 @@ constexpr std::string_view kUsage =
     "\n"
     "Full documentation: man hofrepair\n";
 
-// The version is the project's, set in one place by the build.
-constexpr std::string_view kVersion = "hofrepair " HOF_VERSION "\n";
+// The name and the project's version (set in one place by the build), the copyright holders,
+// the licence and no warranty.
+constexpr std::string_view kVersion =
+    "hofrepair " HOF_VERSION
+    "\n"
+    "Copyright (C) 2026 the hofrepair authors\n"
+    "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct AnswerCase {
   std::vector<std::string> arguments;

@@ -41,5 +41,42 @@ TEST_F(FaultPlaceTest, EachPlaceHasItsOwnAddress) {
   EXPECT_NE(one_line, "");
 }
 
+// The manual page names the address of each display whose command interpreter could not be
+// started: the first (COMSPEC names no program) and the second (the interpreter is gone after
+// the first display).
+TEST_F(FaultPlaceTest, ManualPageNamesTheAddressesOfAnInterpreterThatCannotStart) {
+  const std::string manual = read_file(HOF_MANUAL_PAGE).value_or("");
+  ASSERT_FALSE(manual.empty()) << HOF_MANUAL_PAGE;
+  const std::string once = outside_.file("once");
+  write_script(once, std::string("rm -f \"$0\"\nexec '") + HOFCMD_PATH + "' \"$@\"\n");
+  struct DisplayCase {
+    std::string interpreter;
+    std::string shown;  // the file that the display was to show
+  };
+  for (const DisplayCase& display : {DisplayCase{folder_.file("NOWHERE/COMMAND.COM"), "NEWHOF.ASC"},
+                                     DisplayCase{once, "NEWHOF.ANS"}}) {
+    SCOPED_TRACE(display.shown);
+    put_golden_bulletin();
+    PtyOptions options = run_options();
+    options.environment.push_back("COMSPEC=" + display.interpreter);
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    if (display.shown == "NEWHOF.ANS") {
+      ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+      press_at_pause("y");
+    }
+    const int row = wait_for_fault_line("Illegal function call");
+    ASSERT_NE(row, 0) << screen.screen_dump();
+    std::smatch found;
+    const std::string line = screen.screen_row(row);
+    ASSERT_TRUE(
+        std::regex_search(line, found, std::regex(fault_line_pattern("Illegal function call"))));
+    const std::string named = ".B " + found[1].str() + "\nwhen it was to show " + display.shown;
+    EXPECT_NE(manual.find(named), std::string::npos) << "the manual page lacks: " << named;
+    EXPECT_EQ(answer_key_prompt(), kFaultStatus);
+  }
+}
+
 }  // namespace
 }  // namespace hof::e2e

@@ -77,20 +77,21 @@ class InstallTest : public HofRunTest {
 };
 
 // The tree under the prefix: the program, its interpreter in the helper folder, the manual page
-// and the package's documents, and nothing else.
+// and the copyright and changelog (unless the build leaves them to the Debian package's tools),
+// and nothing else: no mark of a build folder.
 TEST_F(InstallTest, LaysOutTheTree) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(prefix_.path())) {
     if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), prefix_.path()));
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{
-                       "bin/hofrepair",
-                       "libexec/hofrepair/hofcmd",
-                       "share/doc/hofrepair/changelog.gz",
-                       "share/doc/hofrepair/copyright",
-                       "share/man/man1/hofrepair.1.gz",
-                   }));
+  std::vector<std::string> expected = {"bin/hofrepair", "libexec/hofrepair/hofcmd"};
+  if (HOF_INSTALL_DOC_FILES) {
+    expected.push_back("share/doc/hofrepair/changelog.gz");
+    expected.push_back("share/doc/hofrepair/copyright");
+  }
+  expected.push_back("share/man/man1/hofrepair.1.gz");
+  EXPECT_EQ(files, expected);
   EXPECT_EQ(access(installed(kInstalledProgram).c_str(), X_OK), 0);
   EXPECT_EQ(access(installed(kInstalledInterpreter).c_str(), X_OK), 0);
 }
@@ -109,9 +110,23 @@ TEST_F(InstallTest, StartedThroughALink) {
   expect_both_files_shown(link);
 }
 
-// Without the hofcmd of the helper folder, the installed program has no interpreter: the first
-// display ends the run with fault 5, after both files are complete.
+// A hofcmd from elsewhere beside the installed program (as another package's /usr/bin/hofcmd)
+// is never run: the installed program shows both files through the helper folder's hofcmd.
+TEST_F(InstallTest, DecoyBesideTheInstalledProgramIsNotRun) {
+  const std::string ran = outside_.file("decoy-ran");
+  write_script(installed("bin/hofcmd"), "echo decoy >'" + ran + "'\n");
+  expect_both_files_shown(installed(kInstalledProgram));
+  EXPECT_FALSE(fs::exists(ran)) << "the hofcmd beside the installed program was run";
+}
+
+// Without the hofcmd of the helper folder, and with none in the configured install's, the
+// installed program has no interpreter: the first display ends the run with fault 5, after both
+// files are complete.
 TEST_F(InstallTest, MissingHelperIsAFault) {
+  if (access(HOF_CONFIGURED_INTERPRETER, X_OK) == 0) {
+    GTEST_SKIP() << "an installed hofcmd stands in the configured folder: "
+                 << HOF_CONFIGURED_INTERPRETER;
+  }
   fs::remove(installed(kInstalledInterpreter));
   auto& screen = start(options_for(installed(kInstalledProgram)));
   ASSERT_TRUE(information_screen_shown());
