@@ -71,8 +71,8 @@ class FakeFileSystem final : public FileSystem {
   // The contents of a file; nullopt when there is none of that path.
   std::optional<std::string> contents(const std::string& path) const;
 
-  // Every later call of this kind on this path is refused so. For read, write, cut and close the
-  // path is that of the open file.
+  // Every later call of this kind on this path is refused so. For lock, read, write, cut and
+  // close the path is the one that the file was opened by.
   void refuse(const std::string& path, Call call, FileRefusal refusal);
 
   // The bytes that all files together may hold; a write beyond it stores what fits.
