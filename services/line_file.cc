@@ -311,7 +311,7 @@ void open_channel(FileSystem& files,
                                                    : open_output_handle(files, host.path, site)};
   // The same file under another name (a hard or a symbolic link) conflicts as the same name
   // does. This comes before the lock, which the run's own channel on that file would refuse, and
-  // long before the first write-out, so that the file open on the other channel is never cut.
+  // before anything is cut or written: the opens above keep a file's contents.
   for (const auto& other : channels) {
     if (other && other->identity == guard.opened.identity && conflicts(mode, *other)) {
       raise_fault(kFileAlreadyOpen, site);
