@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -39,10 +40,23 @@ struct DirectoryListing {
   FileRefusal refusal = FileRefusal::none;
 };
 
+// Which file an open handle reaches, whatever name led to it: two handles on one file (through
+// a hard or a symbolic link, or the same name twice) have the same identity, and two files that
+// exist at the same time never do.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;  // the file's number on its device
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 struct OpenedFile {
   FileHandle handle = -1;
-  FileRefusal refusal = FileRefusal::none;  // handle is valid only when this is none
+  FileRefusal refusal = FileRefusal::none;  // the other fields hold only when this is none
+  FileIdentity identity;
 };
+
+// A whole-file lock: shared ones go together (readers), an exclusive one stands alone (a writer).
+enum class LockKind { shared, exclusive };
 
 struct Transfer {
   std::size_t count = 0;  // bytes read or stored; 0 on reading means the end of the file
@@ -66,6 +80,11 @@ class FileSystem {
   // Makes a new empty file with ordinary permissions and leaves it closed; a name that is taken
   // already (by anything, a dangling link included) is refused as exists.
   virtual FileRefusal create(const std::string& path) = 0;
+
+  // Locks the whole open file without waiting, against every other program's locks of the kinds
+  // the host has; the lock is held until the file is closed. A lock that another holder's lock
+  // rules out is refused as locked. A file that the host cannot lock at all is not refused.
+  virtual FileRefusal lock(FileHandle file, LockKind kind) = 0;
 
   // Cuts an open file to length 0; its position stays at the start.
   virtual FileRefusal cut_to_empty(FileHandle file) = 0;

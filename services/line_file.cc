@@ -15,10 +15,11 @@ namespace hof {
 enum class FileMode { input, output };
 
 struct LineFile {
-  LineFile(FileSystem& file_system, FileHandle open_handle, int channel_number, FileMode file_mode,
-           std::string dos_path)
+  LineFile(FileSystem& file_system, const OpenedFile& opened, int channel_number,
+           FileMode file_mode, std::string dos_path)
       : files(file_system),
-        handle(open_handle),
+        handle(opened.handle),
+        identity(opened.identity),
         channel(channel_number),
         mode(file_mode),
         path(std::move(dos_path)) {}
@@ -39,6 +40,7 @@ struct LineFile {
 
   FileSystem& files;
   FileHandle handle;
+  FileIdentity identity;  // the file itself, whatever name it was opened by
   bool open_in_system = true;
   int channel;
   FileMode mode;
@@ -94,6 +96,12 @@ int transfer_fault(FileRefusal refusal) {
     default:
       return fault_of(refusal);
   }
+}
+
+// Opening the bulletin: a refusal without a fault of its own means that the name leads to no
+// file that can be read (a link that loops, a name too long for the host), so "File not found".
+int input_open_fault(FileRefusal refusal) {
+  return refusal == FileRefusal::other ? kFileNotFound : fault_of(refusal);
 }
 
 // Making a new file: a missing file means that its folder is gone, and no room means that the
@@ -250,22 +258,23 @@ void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, const Ca
 // Closes a handle that has no LineFile yet, unless the open went through.
 struct HandleGuard {
   FileSystem& files;
-  FileHandle handle;
+  OpenedFile opened;
   bool kept = false;
   ~HandleGuard() {
-    if (!kept) files.close(handle);
+    if (!kept) files.close(opened.handle);
   }
 };
 
-FileHandle open_input_handle(FileSystem& files, const std::string& path, const CallSite& site) {
+OpenedFile open_input_handle(FileSystem& files, const std::string& path, const CallSite& site) {
   const OpenedFile opened = files.open_for_reading(path);
-  if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), site);
-  return opened.handle;
+  if (opened.refusal != FileRefusal::none) raise_fault(input_open_fault(opened.refusal), site);
+  return opened;
 }
 
-// A missing file is made first; "exists" then means that something took the name meanwhile,
-// which the second opening tells about.
-FileHandle open_output_handle(FileSystem& files, const std::string& path, const CallSite& site) {
+// A missing file is made first; "exists" then means that something took the name meanwhile
+// (or that the name is a link to nothing, through which no file is made), which the second
+// opening tells about. Opening keeps the file's contents: it is cut only at its first write-out.
+OpenedFile open_output_handle(FileSystem& files, const std::string& path, const CallSite& site) {
   OpenedFile opened = files.open_for_writing(path);
   if (opened.refusal == FileRefusal::not_found) {
     const FileRefusal created = files.create(path);
@@ -275,7 +284,13 @@ FileHandle open_output_handle(FileSystem& files, const std::string& path, const 
     opened = files.open_for_writing(path);
   }
   if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), site);
-  return opened.handle;
+  return opened;
+}
+
+// Two channels conflict when an output is among them: an input may share its file with other
+// inputs only.
+bool conflicts(FileMode mode, const LineFile& other) {
+  return mode == FileMode::output || other.mode == FileMode::output;
 }
 
 void open_channel(FileSystem& files,
@@ -286,8 +301,7 @@ void open_channel(FileSystem& files,
   if (channel == 0) raise_fault(kBadFileNameOrNumber, site);
   if (channels[static_cast<std::size_t>(channel)]) raise_fault(kFileAlreadyOpen, site);
   for (const auto& other : channels) {
-    if (other && other->path == path.full &&
-        (mode == FileMode::output || other->mode == FileMode::output)) {
+    if (other && other->path == path.full && conflicts(mode, *other)) {
       raise_fault(kFileAlreadyOpen, site);
     }
   }
@@ -295,8 +309,23 @@ void open_channel(FileSystem& files,
   if (host.match == HostMatch::directory_missing) raise_fault(kPathNotFound, site);
   HandleGuard guard{files, mode == FileMode::input ? open_input_handle(files, host.path, site)
                                                    : open_output_handle(files, host.path, site)};
+  // The same file under another name (a hard or a symbolic link) conflicts as the same name
+  // does. This comes before the lock, which the run's own channel on that file would refuse, and
+  // before anything is cut or written: the opens above keep a file's contents.
+  for (const auto& other : channels) {
+    if (other && other->identity == guard.opened.identity && conflicts(mode, *other)) {
+      raise_fault(kFileAlreadyOpen, site);
+    }
+  }
+  // Held until the close: no other program rewrites the bulletin while it is read, nor writes a
+  // new file (and no second run cuts it) while this run writes it.
+  const FileRefusal locked = files.lock(
+      guard.opened.handle, mode == FileMode::input ? LockKind::shared : LockKind::exclusive);
+  if (locked != FileRefusal::none) {
+    raise_fault(mode == FileMode::input ? input_open_fault(locked) : fault_of(locked), site);
+  }
   channels[static_cast<std::size_t>(channel)] =
-      std::make_unique<LineFile>(files, guard.handle, channel, mode, std::move(path.full));
+      std::make_unique<LineFile>(files, guard.opened, channel, mode, std::move(path.full));
   guard.kept = true;
 }
 

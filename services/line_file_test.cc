@@ -80,6 +80,66 @@ TEST(LineFileTest, ReadingFollowsTheLineEndRules) {
   }
 }
 
+// The lines of a file read one byte at a time by the rules: the data ends at the first Ctrl-Z; a
+// CR ends a line (an LF right after it goes with it) unless it follows an LF of the line; NUL
+// bytes are dropped, and a NUL between an LF and a CR lets the CR end the line again.
+std::vector<std::string> lines_byte_by_byte(const std::string& bytes) {
+  const std::string data = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  while (next < data.size()) {
+    std::string line;
+    bool after_lf = false;
+    while (next < data.size()) {
+      const char byte = data[next++];
+      if (byte == '\r' && !after_lf) {
+        if (next < data.size() && data[next] == '\n') ++next;
+        break;
+      }
+      if (byte != '\0') line += byte;
+      after_lf = byte == '\n';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Letters that differ from their neighbours, so that a byte lost, doubled or taken from the
+// wrong place shows.
+std::string letters(std::size_t count, std::size_t from = 0) {
+  std::string text;
+  for (std::size_t i = from; i < from + count; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+// The ordinary bytes of a line are taken many at a time: a Ctrl-Z, a NUL, a CR or an LF at any
+// of the first 16 offsets of a long line (the line starting at several places of the block),
+// and at each place around the 512-byte block edge, ends the data or breaks the line exactly
+// where a byte-by-byte reading does; so does the file's physical end around that edge.
+TEST(LineFileTest, SpecialBytesAtEveryOffsetOfALongLine) {
+  std::vector<std::string> files;
+  for (const char special : {'\x1a', '\0', '\r', '\n'}) {
+    for (const std::string& before : {std::string(), std::string("ab\r\n"), letters(7) + "\r\n"}) {
+      for (std::size_t offset = 1; offset <= 16; ++offset) {
+        std::string line = letters(40);
+        line[offset - 1] = special;
+        files.push_back(before + line + "\r\nnext\r\n");
+      }
+    }
+    for (std::size_t place = 500; place <= 524; ++place) {
+      std::string bytes = letters(600) + "\r\nnext\r\n";
+      bytes[place] = special;
+      files.push_back(bytes);
+    }
+  }
+  for (std::size_t end = 500; end <= 524; ++end) files.push_back(letters(end, 3));
+  for (const std::string& bytes : files) {
+    FakeFileSystem fake;
+    ASSERT_EQ(visible(all_lines(fake, bytes)), visible(lines_byte_by_byte(bytes)))
+        << "bytes: " << visible({bytes});
+  }
+}
+
 // A line end that straddles two blocks is still one line end.
 TEST(LineFileTest, LineEndAcrossBlockBoundary) {
   FakeFileSystem files;
@@ -235,6 +295,105 @@ TEST(LineFileTest, OpeningChecksInOrder) {
     });
     EXPECT_EQ(fault, row.fault) << "channel " << row.channel << " name " << row.name;
     EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"}) << row.name;
+  }
+}
+
+struct SameFileCase {
+  std::string link;      // a second name...
+  std::string existing;  // ...of this file
+  int channel;           // the open that finds the file already open, in the run's order
+};
+
+// One file under two of the run's names is already open at the later open, before any lock,
+// cut or write; the bulletin keeps its bytes.
+TEST(LineFileTest, SameFileUnderAnotherNameIsAlreadyOpen) {
+  const SameFileCase cases[] = {
+      {"NEWHOF.ASC", "ZUZAVU.VUZ", 2},
+      {"NEWHOF.ANS", "ZUZAVU.VUZ", 3},
+      {"NEWHOF.ANS", "NEWHOF.ASC", 3},
+      {"ZUZAVU.VUZ", "NEWHOF.ANS", 3},
+  };
+  for (const SameFileCase& c : cases) {
+    SCOPED_TRACE(c.link + " is " + c.existing);
+    FakeFileSystem files;
+    files.add_file(c.existing, "title\r\n");
+    if (c.existing != "ZUZAVU.VUZ") files.add_file("ZUZAVU.VUZ", "title\r\n");
+    files.add_link(c.link, c.existing);
+    ChannelTable channels(files);
+    channels.open_for_input(1, "ZUzavu.vuz");
+    const int plain = fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+    const int colour =
+        c.channel == 2 ? 0 : fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS"); });
+    EXPECT_EQ(c.channel == 2 ? plain : colour, kFileAlreadyOpen);
+    EXPECT_EQ(c.channel == 2 ? colour : plain, 0);
+    EXPECT_FALSE(channels.is_open(c.channel));
+    EXPECT_EQ(files.record().locks.size(), static_cast<std::size_t>(c.channel - 1));
+    EXPECT_EQ(files.open_handle_count(), static_cast<std::size_t>(c.channel - 1));
+    EXPECT_TRUE(files.record().cut.empty());
+    EXPECT_TRUE(files.record().writes.empty());
+    EXPECT_EQ(files.contents("ZUZAVU.VUZ"), "title\r\n");
+  }
+
+  // Two inputs may read one file under two names; an input may not read a file open for output.
+  FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", "title\r\n");
+  files.add_link("COPY.VUZ", "ZUZAVU.VUZ");
+  ChannelTable channels(files);
+  channels.open_for_input(1, "zuzavu.vuz");
+  channels.open_for_input(4, "copy.vuz");
+  EXPECT_EQ(channels.read_line(4), "title");
+  channels.open_for_output(2, "newhof.asc");
+  files.add_link("PLAIN.LNK", "NEWHOF.ASC");
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(5, "plain.lnk"); }), kFileAlreadyOpen);
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(5, "plain.lnk"); }), kFileAlreadyOpen);
+}
+
+// Each open locks its file: shared for the bulletin, exclusive for a new file. A lock that
+// another holder's rules out is fault 70, and the file keeps its old bytes: it is not cut.
+TEST(LineFileTest, OpensLockTheirFiles) {
+  FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", "title\r\n");
+  files.add_file("NEWHOF.ANS", "old colour");
+  ChannelTable channels(files);
+  channels.open_for_input(1, "ZUzavu.vuz");
+  channels.open_for_output(2, "newhof.asc");
+  channels.open_for_output(3, "NEWHOF.ANS");
+  using LockCall = FakeFileSystem::LockCall;
+  EXPECT_EQ(files.record().locks, (std::vector<LockCall>{{"ZUZAVU.VUZ", LockKind::shared},
+                                                         {"NEWHOF.ASC", LockKind::exclusive},
+                                                         {"NEWHOF.ANS", LockKind::exclusive}}));
+  channels.close_all();
+
+  // Another holder of a lock on each file in turn.
+  struct Case {
+    std::string file;
+    LockKind held;
+    int fault;  // at the open of that file
+  };
+  const Case cases[] = {
+      {"ZUZAVU.VUZ", LockKind::shared, 0},
+      {"ZUZAVU.VUZ", LockKind::exclusive, kPermissionDenied},
+      {"NEWHOF.ANS", LockKind::shared, kPermissionDenied},
+      {"NEWHOF.ANS", LockKind::exclusive, kPermissionDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.held == LockKind::shared ? " shared" : " exclusive"));
+    FakeFileSystem held;
+    held.add_file("ZUZAVU.VUZ", "title\r\n");
+    held.add_file("NEWHOF.ANS", "old colour");
+    const OpenedFile other =
+        c.held == LockKind::shared ? held.open_for_reading(c.file) : held.open_for_writing(c.file);
+    ASSERT_EQ(held.lock(other.handle, c.held), FileRefusal::none);
+    ChannelTable table(held);
+    const int fault = fault_of([&] {
+      c.file == "ZUZAVU.VUZ" ? table.open_for_input(1, "ZUzavu.vuz")
+                             : table.open_for_output(3, "NEWHOF.ANS");
+    });
+    EXPECT_EQ(fault, c.fault);
+    table.close_all();
+    EXPECT_EQ(held.open_handle_count(), 1u);
+    EXPECT_EQ(held.contents("NEWHOF.ANS"), "old colour");
+    EXPECT_TRUE(held.record().cut.empty());
   }
 }
 
@@ -412,8 +571,25 @@ int fault_of_refused(Call call, FileRefusal refusal) {
   return fault;
 }
 
-// Each refusal of the system becomes the fault that fits it; one without a fault of its own is
-// an access error, never "Too many files" or "File not found".
+// Opens FILE.TXT for input or output with its lock refused so, and gives the fault it raises.
+int fault_of_refused_lock(bool output, FileRefusal refusal) {
+  FakeFileSystem files;
+  files.add_file("FILE.TXT", "old\r\n");
+  files.refuse("FILE.TXT", Call::lock, refusal);
+  ChannelTable channels(files);
+  const int fault = fault_of([&] {
+    output ? channels.open_for_output(4, "file.txt") : channels.open_for_input(4, "file.txt");
+  });
+  EXPECT_FALSE(channels.is_open(4));
+  EXPECT_EQ(files.open_handle_count(), 0u);
+  EXPECT_TRUE(files.record().cut.empty());
+  EXPECT_EQ(files.contents("FILE.TXT"), "old\r\n");
+  return fault;
+}
+
+// Each refusal of the system becomes the fault that fits it, at the lock of an open as at the
+// open itself; one without a fault of its own is an access error, never "Too many files", except
+// at the bulletin's opening, where a name that leads to no readable file is "File not found".
 TEST(LineFileTest, RefusalsBecomeFaults) {
   const RefusalRow rows[] = {
       {FileRefusal::not_found, 53, 53, 76, 75},      {FileRefusal::path_not_found, 76, 76, 76, 75},
@@ -421,7 +597,7 @@ TEST(LineFileTest, RefusalsBecomeFaults) {
       {FileRefusal::locked, 70, 70, 70, 70},         {FileRefusal::write_protected, 70, 70, 70, 70},
       {FileRefusal::no_room, 61, 61, 67, 61},        {FileRefusal::device_error, 57, 57, 57, 57},
       {FileRefusal::no_device, 68, 68, 68, 68},      {FileRefusal::no_memory, 7, 7, 7, 7},
-      {FileRefusal::other, 75, 75, 75, 75},
+      {FileRefusal::other, 53, 75, 75, 75},
   };
   for (const RefusalRow& row : rows) {
     SCOPED_TRACE("refusal " + std::to_string(static_cast<int>(row.refusal)));
@@ -433,6 +609,10 @@ TEST(LineFileTest, RefusalsBecomeFaults) {
     }
     // A missing file is made and opened again; so the second opening meets the refusal.
     EXPECT_EQ(fault_of_refused(Call::open_for_writing, row.refusal), row.output_open);
+    if (row.refusal != FileRefusal::not_found && row.refusal != FileRefusal::path_not_found) {
+      EXPECT_EQ(fault_of_refused_lock(false, row.refusal), row.input_open) << "input lock";
+      EXPECT_EQ(fault_of_refused_lock(true, row.refusal), row.output_open) << "output lock";
+    }
   }
 }
 

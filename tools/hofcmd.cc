@@ -3,8 +3,12 @@
 // It takes the argument line as its arguments ("/C", then the command's words) and knows one
 // command, "type FILE", which finds FILE by the program's name rules, as the line files find a
 // file to read (without regard to ASCII case), and copies its bytes unchanged to standard
-// output. Exit status 0 after a type, 1 otherwise.
+// output. Exit status 0 after a type, 1 otherwise; a type whose output cannot be written (a
+// full disk) says so on standard error.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +26,7 @@ namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kFileNotFound = "File not found - ";
+constexpr std::string_view kWriteFailed = "Error writing output - ";
 
 void report(std::string_view text, std::string_view name = {}) {
   std::string message(text);
@@ -42,34 +47,42 @@ std::vector<std::string> words_of(int argc, char** argv) {
 
 enum class Copy { done, unreadable, output_failed };
 
+struct CopyResult {
+  Copy copy = Copy::done;
+  int error = 0;  // why the output failed
+};
+
 // Copies the file's bytes to standard output.
-Copy copy_to_output(const std::string& path) {
+CopyResult copy_to_output(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Copy::unreadable;
+  if (file == nullptr) return CopyResult{Copy::unreadable};
   char buffer[8192];
-  Copy result = Copy::done;
+  CopyResult result;
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     if (got > 0 && std::fwrite(buffer, 1, got, stdout) != got) {
-      result = Copy::output_failed;
+      result = CopyResult{Copy::output_failed, errno};
       break;
     }
     if (got < sizeof buffer) {
-      if (std::ferror(file) != 0) result = Copy::unreadable;
+      if (std::ferror(file) != 0) result = CopyResult{Copy::unreadable};
       break;
     }
   }
   std::fclose(file);
-  if (std::fflush(stdout) != 0 && result == Copy::done) result = Copy::output_failed;
+  if (std::fflush(stdout) != 0 && result.copy == Copy::done) {
+    result = CopyResult{Copy::output_failed, errno};
+  }
   return result;
 }
 
 int type_file(const std::string& name) {
   const std::unique_ptr<hof::FileSystem> files = hof::make_posix_file_system();
   const std::optional<std::string> path = hof::find_host_file(*files, name);
-  const Copy result = path ? copy_to_output(*path) : Copy::unreadable;
-  if (result == Copy::unreadable) report(kFileNotFound, name);
-  return result == Copy::done ? 0 : 1;
+  const CopyResult result = path ? copy_to_output(*path) : CopyResult{Copy::unreadable};
+  if (result.copy == Copy::unreadable) report(kFileNotFound, name);
+  if (result.copy == Copy::output_failed) report(kWriteFailed, std::strerror(result.error));
+  return result.copy == Copy::done ? 0 : 1;
 }
 
 }  // namespace

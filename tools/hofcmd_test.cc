@@ -33,8 +33,9 @@ class Hofcmd : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(previous_); }
 
-  // Runs hofcmd in the scratch folder with the arguments; its output and errors go to files.
-  Outcome run(const std::vector<std::string>& arguments) {
+  // Runs hofcmd in the scratch folder with the arguments; its output and errors go to files, or
+  // its output to the file named.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& output_path = "") {
     std::vector<std::string> strings{HOFCMD_PATH};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -45,7 +46,9 @@ class Hofcmd : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1,
+                                     output_path.empty() ? out.c_str() : output_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     Outcome outcome;
@@ -83,9 +86,9 @@ TEST_F(Hofcmd, TypeCopiesBytesUnchanged) {
 TEST_F(Hofcmd, FindsWithoutRegardToCase) {
   hof::write_file("newhof.asc", "plain\r\n");
   const std::vector<std::vector<std::string>> forms = {
-      {"/C", "type", "NEWHOF.ASC"},
-      {"/c", "TYPE", "NewHof.Asc"},
-      {"/C type newhof.asc"},
+      {"/C", "type", "NEWHOF.ASC"},      {"/c", "TYPE", "NewHof.Asc"}, {"/C type newhof.asc"},
+      {"  /C   type  newhof.asc  "},  // blanks around and between the words make no word
+      {"/C", "", "type", " newhof.asc"},
   };
   for (const auto& form : forms) {
     const Outcome outcome = run(form);
@@ -105,6 +108,19 @@ TEST_F(Hofcmd, MissingFileIsReported) {
   }
 }
 
+// Output that cannot be written (a full disk) ends the type with status 1 and says so on
+// standard error: it is not reported as a missing file. So for a file that fits in the output's
+// buffer and one that does not.
+TEST_F(Hofcmd, OutputOnAFullDiskIsReported) {
+  for (const std::size_t size : {std::size_t{20}, std::size_t{70000}}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    hof::write_file("NEWHOF.ASC", std::string(size, 'x'));
+    const Outcome outcome = run({"/C", "type", "newhof.asc"}, "/dev/full");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "Error writing output - No space left on device\r\n");
+  }
+}
+
 // Anything but "/C type FILE" is a bad command, never a crash.
 TEST_F(Hofcmd, OtherCommandsAreBad) {
   hof::write_file("NEWHOF.ASC", "plain\r\n");
@@ -116,6 +132,7 @@ TEST_F(Hofcmd, OtherCommandsAreBad) {
       {"/K", "type", "newhof.asc"},
       {"type", "newhof.asc"},
       {"/C", "type", "newhof.asc", "other"},
+      {"/C type  newhof.asc other"},
       {"/C", "del", "newhof.asc"},
   };
   for (const auto& command : commands) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace hof {
 namespace {
@@ -18,7 +19,12 @@ FakeFileSystem::FakeFileSystem() { directories_.insert("."); }
 
 void FakeFileSystem::add_file(const std::string& path, std::string contents) {
   add_directory(parent_of(path));
-  files_[path] = std::move(contents);
+  files_[path] = std::make_shared<File>(File{std::move(contents), next_file_number_++});
+}
+
+void FakeFileSystem::add_link(const std::string& link, const std::string& existing) {
+  add_directory(parent_of(link));
+  files_[link] = files_.at(existing);
 }
 
 void FakeFileSystem::add_directory(const std::string& path) {
@@ -30,7 +36,7 @@ void FakeFileSystem::add_directory(const std::string& path) {
 std::optional<std::string> FakeFileSystem::contents(const std::string& path) const {
   const auto file = files_.find(path);
   if (file == files_.end()) return std::nullopt;
-  return file->second;
+  return file->second->bytes;
 }
 
 void FakeFileSystem::refuse(const std::string& path, Call call, FileRefusal refusal) {
@@ -51,9 +57,13 @@ FileRefusal FakeFileSystem::missing_parent(const std::string& path) const {
   return FileRefusal::none;
 }
 
+// Each file counts once, under however many names.
 std::size_t FakeFileSystem::total_size() const {
+  std::set<const File*> counted;
   std::size_t total = 0;
-  for (const auto& [path, bytes] : files_) total += bytes.size();
+  for (const auto& [path, file] : files_) {
+    if (counted.insert(file.get()).second) total += file->bytes.size();
+  }
   return total;
 }
 
@@ -70,7 +80,7 @@ DirectoryListing FakeFileSystem::list_directory(const std::string& directory) {
         files_.contains(directory) ? FileRefusal::path_not_found : FileRefusal::not_found;
     return listing;
   }
-  for (const auto& [path, bytes] : files_) {
+  for (const auto& [path, file] : files_) {
     if (parent_of(path) == directory) listing.names.push_back(path.substr(path.rfind('/') + 1));
   }
   for (const auto& folder : directories_) {
@@ -85,17 +95,18 @@ DirectoryListing FakeFileSystem::list_directory(const std::string& directory) {
 OpenedFile FakeFileSystem::open(const std::string& path, bool writing) {
   const Call call = writing ? Call::open_for_writing : Call::open_for_reading;
   if (const FileRefusal refusal = refusal_for(path, call); refusal != FileRefusal::none) {
-    return OpenedFile{-1, refusal};
+    return OpenedFile{-1, refusal, {}};
   }
   if (const FileRefusal refusal = missing_parent(path); refusal != FileRefusal::none) {
-    return OpenedFile{-1, refusal};
+    return OpenedFile{-1, refusal, {}};
   }
-  if (directories_.contains(path)) return OpenedFile{-1, FileRefusal::access_denied};
-  if (!files_.contains(path)) return OpenedFile{-1, FileRefusal::not_found};
+  if (directories_.contains(path)) return OpenedFile{-1, FileRefusal::access_denied, {}};
+  const auto found = files_.find(path);
+  if (found == files_.end()) return OpenedFile{-1, FileRefusal::not_found, {}};
   const FileHandle handle = next_handle_++;
-  handles_[handle] = Handle{path, writing, 0};
+  handles_[handle] = Handle{path, found->second, writing, 0, std::nullopt};
   (writing ? record_.opened_for_writing : record_.opened_for_reading).push_back(path);
-  return OpenedFile{handle, FileRefusal::none};
+  return OpenedFile{handle, FileRefusal::none, FileIdentity{1, found->second->number}};
 }
 
 OpenedFile FakeFileSystem::open_for_reading(const std::string& path) { return open(path, false); }
@@ -110,8 +121,29 @@ FileRefusal FakeFileSystem::create(const std::string& path) {
     return refusal;
   }
   if (files_.contains(path) || directories_.contains(path)) return FileRefusal::exists;
-  files_[path] = "";
+  files_[path] = std::make_shared<File>(File{"", next_file_number_++});
   record_.created.push_back(path);
+  return FileRefusal::none;
+}
+
+// As the host's locks on open files: shared ones go together, an exclusive one stands alone,
+// and a handle's lock meets those of every other handle on the same file.
+FileRefusal FakeFileSystem::lock(FileHandle file, LockKind kind) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return FileRefusal::other;
+  Handle& locking = handle->second;
+  if (const FileRefusal refusal = refusal_for(locking.path, Call::lock);
+      refusal != FileRefusal::none) {
+    return refusal;
+  }
+  for (const auto& [number, other] : handles_) {
+    if (number == file || other.file != locking.file || !other.lock) continue;
+    if (kind == LockKind::exclusive || *other.lock == LockKind::exclusive) {
+      return FileRefusal::locked;
+    }
+  }
+  locking.lock = kind;
+  record_.locks.push_back(LockCall{locking.path, kind});
   return FileRefusal::none;
 }
 
@@ -123,7 +155,7 @@ FileRefusal FakeFileSystem::cut_to_empty(FileHandle file) {
       refusal != FileRefusal::none) {
     return refusal;
   }
-  files_[handle->second.path].clear();
+  handle->second.file->bytes.clear();
   return FileRefusal::none;
 }
 
@@ -136,7 +168,7 @@ Transfer FakeFileSystem::read(FileHandle file, std::span<char> into) {
       refusal != FileRefusal::none) {
     return Transfer{0, refusal};
   }
-  const std::string& bytes = files_[open_file.path];
+  const std::string& bytes = open_file.file->bytes;
   const std::size_t count =
       std::min(into.size(), bytes.size() - std::min(bytes.size(), open_file.position));
   if (count > 0) std::memcpy(into.data(), bytes.data() + open_file.position, count);
@@ -153,7 +185,7 @@ Transfer FakeFileSystem::write(FileHandle file, std::span<const char> bytes) {
       refusal != FileRefusal::none) {
     return Transfer{0, refusal};
   }
-  std::string& stored = files_[open_file.path];
+  std::string& stored = open_file.file->bytes;
   std::size_t count = bytes.size();
   if (capacity_) {
     const std::size_t end = open_file.position + bytes.size();

@@ -46,6 +46,27 @@ FileRefusal refusal_of_errno(int error) {
   }
 }
 
+FileRefusal refusal_of_lock_errno(int error) {
+  switch (error) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EACCES:
+    case ENOLCK:
+      return FileRefusal::locked;
+    case EINVAL:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case ENOSYS:
+      return FileRefusal::none;
+    default:
+      return refusal_of_errno(error);
+  }
+}
+
 StartFailure start_failure_of_errno(int error) {
   if (error == 0) return StartFailure::none;
   return error == ENOMEM ? StartFailure::no_memory : StartFailure::other;

@@ -46,6 +46,26 @@ TEST(ErrnoTranslation, FileRefusals) {
   }
 }
 
+// A lock held elsewhere, or one that cannot be had, is locked; a file or a host without that kind
+// of lock is no refusal; anything else is as for any other file operation.
+TEST(ErrnoTranslation, LockRefusals) {
+  struct Case {
+    int error;
+    FileRefusal refusal;
+  };
+  const Case cases[] = {
+      {EAGAIN, FileRefusal::locked},    {EWOULDBLOCK, FileRefusal::locked},
+      {EACCES, FileRefusal::locked},    {ENOLCK, FileRefusal::locked},
+      {EINVAL, FileRefusal::none},      {EOPNOTSUPP, FileRefusal::none},
+      {ENOTSUP, FileRefusal::none},     {ENOSYS, FileRefusal::none},
+      {EIO, FileRefusal::device_error}, {EBADF, FileRefusal::other},
+      {ENOMEM, FileRefusal::no_memory},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusal_of_lock_errno(c.error), c.refusal) << "errno " << c.error;
+  }
+}
+
 // Only a lack of memory is no_memory when a program cannot be started; a process limit is not.
 TEST(ErrnoTranslation, StartFailures) {
   struct Case {

@@ -4,11 +4,15 @@
 // Every file is opened non-blocking and stays so: a FIFO, or a device, that has nothing to give
 // or takes nothing for now is waited for in poll(2), together with the end request's self-pipe,
 // so that no open, read or write can outlast a request to end the run. Regular files never wait.
+//
+// A lock is taken in both of the host's lock families, so that it meets every other program's:
+// an open file description lock (which also meets the classic fcntl record locks) and a flock.
 #include "host/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,14 +57,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   OpenedFile open_for_reading(const std::string& path) override {
-    OpenedFile opened = open_existing(path, O_RDONLY);
-    if (opened.refusal != FileRefusal::none) return opened;
-    struct stat status {};
-    if (fstat(opened.handle, &status) == 0 && S_ISDIR(status.st_mode)) {
-      ::close(opened.handle);
-      return OpenedFile{-1, FileRefusal::access_denied};
-    }
-    return opened;
+    return open_existing(path, O_RDONLY);
   }
 
   OpenedFile open_for_writing(const std::string& path) override {
@@ -72,6 +69,26 @@ class PosixFileSystem final : public FileSystem {
         openat(base_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return refusal_of_errno(errno);
     ::close(fd);
+    return FileRefusal::none;
+  }
+
+  FileRefusal lock(FileHandle file, LockKind kind) override {
+    struct flock whole {};
+    whole.l_type = kind == LockKind::shared ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end, however far the file grows
+    while (fcntl(file, F_OFD_SETLK, &whole) != 0) {
+      if (errno == EINTR) continue;
+      const FileRefusal refusal = refusal_of_lock_errno(errno);
+      if (refusal != FileRefusal::none) return refusal;
+      break;
+    }
+    const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    while (flock(file, operation) != 0) {
+      if (errno == EINTR) continue;
+      return refusal_of_lock_errno(errno);
+    }
     return FileRefusal::none;
   }
 
@@ -122,11 +139,25 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   // Non-blocking, so that the open of a FIFO without a partner does not hang either: for reading
-  // it opens (and reads as empty until a writer comes), for writing it is refused (ENXIO).
+  // it opens (and reads as empty until a writer comes), for writing it is refused (ENXIO). A
+  // directory opens for reading on this host, and is refused here as the file system refuses
+  // it for writing.
   OpenedFile open_existing(const std::string& path, int access) {
     const int fd = openat(base_, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return OpenedFile{-1, refusal_of_errno(errno)};
-    return OpenedFile{fd, FileRefusal::none};
+    if (fd < 0) return OpenedFile{-1, refusal_of_errno(errno), {}};
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return OpenedFile{-1, refusal_of_errno(error), {}};
+    }
+    if (S_ISDIR(status.st_mode)) {
+      ::close(fd);
+      return OpenedFile{-1, FileRefusal::access_denied, {}};
+    }
+    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                                static_cast<std::uint64_t>(status.st_ino)};
+    return OpenedFile{fd, FileRefusal::none, identity};
   }
 
   int base_;  // AT_FDCWD for the working directory

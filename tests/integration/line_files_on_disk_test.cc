@@ -10,7 +10,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/file_system.h"
 #include "services/line_file.h"
@@ -18,6 +21,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
+#include "tests/support/lock_holder.h"
 
 // The address sanitizer, as GCC and clang each mark it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -224,8 +228,9 @@ TEST_F(PosixFileSystemTest, WorksInADeepWorkingDirectory) {
 }
 
 // Refusals that the host really gives, each with the fault that fits it: a FIFO without a
-// reader, a program that is running, a file in place of a folder, a link that loops, and (without
-// root, which permission bits do not stop) an unreadable bulletin.
+// reader, a program that is running, a file in place of a folder, a link that loops (a bulletin
+// that cannot be found), and (without root, which permission bits do not stop) an unreadable
+// bulletin.
 TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
   constexpr int kCannotDropRoot = 99;
   ASSERT_EQ(mkfifo((folder_ / "NEWHOF.ASC").c_str(), 0600), 0);
@@ -262,7 +267,7 @@ TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
       {"a FIFO without a reader", true, "newhof.asc", kDeviceUnavailable},
       {"a program that is running", true, "newhof.ans", kPermissionDenied},
       {"a file in place of a folder", false, "plain\\zuzavu.vuz", kPathNotFound},
-      {"a link that loops", false, "loop.a", kPathFileAccessError},
+      {"a link that loops", false, "loop.a", kFileNotFound},
   };
   for (const Case& c : cases) {
     ChannelTable channels(*files_);
@@ -287,6 +292,230 @@ TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
   });
   if (unreadable != kCannotDropRoot) {
     EXPECT_EQ(unreadable, kPathFileAccessError);
+  }
+}
+
+constexpr const char* kBulletin = "ZUZAVU.VUZ";
+constexpr const char* kPlain = "NEWHOF.ASC";
+constexpr const char* kColour = "NEWHOF.ANS";
+const std::string kBulletinBytes = "Hall of Fame\r\n============\r\n12/01  Alpha ....  500\r\n";
+
+// Opens the three channels as the run does (the bulletin, then the plain file, then the colour
+// file), each under the name the run gives it, until one fails. Gives the channel that failed
+// (0 when none did) and its fault.
+struct OpenOutcome {
+  int channel = 0;
+  int fault = 0;
+  friend bool operator==(const OpenOutcome&, const OpenOutcome&) = default;
+};
+
+OpenOutcome open_as_the_run_does(ChannelTable& channels) {
+  const struct {
+    int channel;
+    bool output;
+    const char* name;
+  } opens[] = {{1, false, "ZUzavu.vuz"}, {2, true, "newhof.asc"}, {3, true, "NEWHOF.ANS"}};
+  for (const auto& open : opens) {
+    const int fault = fault_of([&] {
+      open.output ? channels.open_for_output(open.channel, open.name)
+                  : channels.open_for_input(open.channel, open.name);
+    });
+    if (fault != 0) return OpenOutcome{open.channel, fault};
+  }
+  return OpenOutcome{};
+}
+
+enum class Link { symbolic, hard };
+
+struct LinkCase {
+  Link kind;
+  std::string name;    // made as a link...
+  std::string target;  // ...to this file, which holds old bytes (the bulletin's own, for it)
+  int channel;         // the channel whose open finds the file already open
+};
+
+// One file under two of the three names, by either kind of link, each pair and each direction:
+// the later open of the two is fault 55 before anything is written, and the bulletin is never
+// changed (here, as in a run, every channel still open is closed after the fault).
+TEST_F(PosixFileSystemTest, SameFileUnderTwoNamesIsAlreadyOpen) {
+  const LinkCase cases[] = {
+      {Link::symbolic, kPlain, kBulletin, 2},  {Link::hard, kPlain, kBulletin, 2},
+      {Link::symbolic, kColour, kBulletin, 3}, {Link::hard, kColour, kBulletin, 3},
+      {Link::symbolic, kColour, kPlain, 3},    {Link::hard, kColour, kPlain, 3},
+      {Link::symbolic, kPlain, kColour, 3},    {Link::symbolic, kBulletin, kColour, 3},
+      {Link::hard, kBulletin, kColour, 3},     {Link::symbolic, kBulletin, kPlain, 2},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name + (c.kind == Link::symbolic ? " a symbolic link to " : " a hard link to ") +
+                 c.target);
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    if (c.name != kBulletin) write_file(folder_ / kBulletin, kBulletinBytes);
+    if (c.target != kBulletin) write_file(folder_ / c.target, kBulletinBytes + "old\r\n");
+    if (c.kind == Link::symbolic) {
+      fs::create_symlink(c.target, folder_ / c.name);
+    } else {
+      fs::create_hard_link(folder_ / c.target, folder_ / c.name);
+    }
+    const std::string before = read_fixture(folder_ / kBulletin);
+    {
+      ChannelTable channels(*files_);
+      const OpenOutcome outcome = open_as_the_run_does(channels);
+      EXPECT_EQ(outcome.channel, c.channel);
+      EXPECT_EQ(outcome.fault, kFileAlreadyOpen);
+      EXPECT_FALSE(channels.is_open(outcome.channel));
+      channels.close_all_despite_faults([](const RunError&) {});
+    }
+    EXPECT_EQ(read_file(folder_ / kBulletin), before);
+    if (c.channel == 2) {
+      EXPECT_FALSE(fs::exists(folder_ / kColour));
+    }
+  }
+}
+
+// Two inputs may read one file under two names; an input is refused a file open for output.
+TEST_F(PosixFileSystemTest, InputsShareAFileUnderTwoNames) {
+  write_file(folder_ / kBulletin, kBulletinBytes);
+  fs::create_symlink(kBulletin, folder_ / "COPY.VUZ");
+  fs::create_hard_link(folder_ / kBulletin, folder_ / "SAME.VUZ");
+  ChannelTable channels(*files_);
+  channels.open_for_input(1, "zuzavu.vuz");
+  channels.open_for_input(4, "copy.vuz");
+  channels.open_for_input(5, "same.vuz");
+  EXPECT_EQ(channels.read_line(4), "Hall of Fame");
+  EXPECT_EQ(channels.read_line(5), "Hall of Fame");
+  channels.close_all();
+  channels.open_for_output(2, "newhof.asc");
+  fs::create_hard_link(folder_ / kPlain, folder_ / "PLAIN.LNK");
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(4, "plain.lnk"); }), kFileAlreadyOpen);
+}
+
+struct HeldLockCase {
+  std::string file;  // which of the three files the other program locks
+  HeldLock lock;
+};
+
+// Another program's lock, of each kind, on each of the three files: a lock that a reader's
+// shared lock goes with lets the run read the bulletin; any other is fault 70 at that file's
+// open, with the file unchanged (an old file of a new name is not cut) and its channel closed.
+TEST_F(PosixFileSystemTest, AnotherProgramsLockIsPermissionDenied) {
+  const std::string old_plain(700, 'p');
+  const std::string old_colour(700, 'c');
+  for (const char* file : {kBulletin, kPlain, kColour}) {
+    for (const HeldLock lock : kEveryHeldLock) {
+      SCOPED_TRACE(std::string(file) + " held under a " + describe(lock));
+      write_file(folder_ / kBulletin, kBulletinBytes);
+      write_file(folder_ / kPlain, old_plain);
+      write_file(folder_ / kColour, old_colour);
+      const std::string before = read_fixture(folder_ / file);
+      const int channel = file == std::string(kBulletin) ? 1 : file == std::string(kPlain) ? 2 : 3;
+      const bool goes_with_it = channel == 1 && is_shared(lock);
+      {
+        const LockHolder holder(folder_ / file, lock);
+        ASSERT_TRUE(holder.holding());
+        ChannelTable channels(*files_);
+        const OpenOutcome outcome = open_as_the_run_does(channels);
+        EXPECT_EQ(outcome.channel, goes_with_it ? 0 : channel);
+        EXPECT_EQ(outcome.fault, goes_with_it ? 0 : kPermissionDenied);
+        channels.close_all_despite_faults([](const RunError&) {});
+        if (!goes_with_it) {
+          EXPECT_EQ(read_file(folder_ / file), before);
+        }
+      }
+      // With the other program gone, the same opens go through.
+      ChannelTable channels(*files_);
+      EXPECT_EQ(open_as_the_run_does(channels).fault, 0);
+    }
+  }
+}
+
+// While the run has its files open, another program gets a shared lock on the bulletin and no
+// lock at all on a new file; once they are closed, every lock is free again. So a second run in
+// the same folder cannot write the new files while the first one does.
+TEST_F(PosixFileSystemTest, TheRunsLocksAreHeldWhileItsFilesAreOpen) {
+  write_file(folder_ / kBulletin, kBulletinBytes);
+  ChannelTable channels(*files_);
+  ASSERT_EQ(open_as_the_run_does(channels).fault, 0);
+  for (const char* file : {kBulletin, kPlain, kColour}) {
+    for (const HeldLock lock : kEveryHeldLock) {
+      const bool allowed = file == std::string(kBulletin) && is_shared(lock);
+      EXPECT_EQ(LockHolder(folder_ / file, lock).holding(), allowed)
+          << file << " under a " << describe(lock);
+    }
+  }
+  const auto second_files = make_posix_file_system(folder_.string());
+  ChannelTable second_run(*second_files);
+  EXPECT_EQ(open_as_the_run_does(second_run), (OpenOutcome{2, kPermissionDenied}));
+  second_run.close_all();
+  EXPECT_EQ(read_file(folder_ / kPlain), "");
+
+  channels.write_line(2, "first run");
+  channels.close_all();
+  EXPECT_EQ(read_file(folder_ / kPlain), "first run\r\n");
+  for (const char* file : {kBulletin, kPlain, kColour}) {
+    EXPECT_TRUE(LockHolder(folder_ / file, HeldLock::flock_exclusive).holding()) << file;
+    EXPECT_TRUE(LockHolder(folder_ / file, HeldLock::record_write).holding()) << file;
+  }
+}
+
+struct ElsewhereCase {
+  std::string story;
+  std::string name;    // a symbolic link of this name...
+  std::string target;  // ...to this path (relative ones from the folder)
+  int channel;         // the channel that fails
+  int fault;
+  bool at_write_out;  // the fault comes at the first write-out, not at the open
+};
+
+// Names that lead elsewhere: a link to nothing (in the folder or outside it) is fault 53 and
+// makes no file at its target; a link through a file used as a folder is fault 76; a device or
+// a FIFO that is being read cannot be cut to length 0, so its first write-out is fault 75 and
+// nothing is written to it.
+TEST_F(PosixFileSystemTest, NamesThatLeadElsewhere) {
+  const fs::path outside = folder_ / "outside";
+  const ElsewhereCase cases[] = {
+      {"a link to nothing outside the folder", kPlain, (outside / "NEWHOF.ASC").string(), 2,
+       kFileNotFound, false},
+      {"a link into a missing folder", kColour, (outside / "gone" / "NEWHOF.ANS").string(), 3,
+       kFileNotFound, false},
+      {"a link to nothing in the folder", kColour, "newhof.new", 3, kFileNotFound, false},
+      {"a bulletin through a file used as a folder", kBulletin, "PLAIN/ZUZAVU.VUZ", 1,
+       kPathNotFound, false},
+      {"a new file through a file used as a folder", kPlain, "PLAIN/NEWHOF.ASC", 2, kPathNotFound,
+       false},
+      {"the null device", kPlain, "/dev/null", 2, kPathFileAccessError, true},
+      {"the full device", kColour, "/dev/full", 3, kPathFileAccessError, true},
+      {"a FIFO that a program reads", kPlain, "READ.FIFO", 2, kPathFileAccessError, true},
+  };
+  for (const ElsewhereCase& c : cases) {
+    SCOPED_TRACE(c.story);
+    fs::remove_all(folder_);
+    fs::create_directories(outside);
+    write_file(folder_ / "PLAIN", "a file");
+    if (c.name != kBulletin) write_file(folder_ / kBulletin, kBulletinBytes);
+    ASSERT_EQ(mkfifo((folder_ / "READ.FIFO").c_str(), 0600), 0);
+    const int reader = open((folder_ / "READ.FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+    fs::create_symlink(c.target, folder_ / c.name);
+    files_ = make_posix_file_system(folder_.string());
+    {
+      ChannelTable channels(*files_);
+      OpenOutcome outcome = open_as_the_run_does(channels);
+      if (c.at_write_out) {
+        EXPECT_EQ(outcome.fault, 0);
+        channels.write_line(c.channel, "entry");
+        outcome = OpenOutcome{c.channel, fault_of([&] { channels.close_channel(c.channel); })};
+      }
+      EXPECT_EQ(outcome.channel, c.channel);
+      EXPECT_EQ(outcome.fault, c.fault);
+      channels.close_all_despite_faults([](const RunError&) {});
+    }
+    char byte = 0;
+    EXPECT_LT(read(reader, &byte, 1), 1) << "the FIFO's reader got bytes";
+    close(reader);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(fs::exists(folder_ / "newhof.new"), false);
+    if (c.name != kBulletin) {
+      EXPECT_EQ(read_file(folder_ / kBulletin), kBulletinBytes);
+    }
   }
 }
 
