@@ -148,13 +148,16 @@ class ConsoleStreams final : public hof::StandardStreams {
  public:
   bool output_is_console() override { return true; }
   bool input_is_console() override { return true; }
+  bool output_is_terminal() override { return true; }
   void write_output(std::string_view) override {}
+  void write_output_text(std::string_view) override {}
 };
 
 class BenchSystemState final : public hof::SystemState {
  public:
   void take_over() override {}
   void give_back() override {}
+  bool may_draw() override { return true; }
   bool end_requested() override { return false; }
   [[noreturn]] void exit_process(int status) override { throw RunEnded{status}; }
   [[noreturn]] void end_on_request() override { throw RunEnded{128 + 15}; }

@@ -16,10 +16,16 @@ class PosixSystemState final : public SystemState {
   void take_over() override {
     // The handlers first, so that a stop or a crash while the terminal changes gives it back.
     signals::install_handlers();
+    signals::wait_for_foreground();
     terminal::enter_run_mode();
   }
 
   void give_back() override { terminal::restore_settings(); }
+
+  bool may_draw() override {
+    signals::settle_continue();
+    return terminal::may_draw();
+  }
 
   bool end_requested() override { return signals::end_requested(); }
 
