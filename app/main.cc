@@ -6,9 +6,11 @@
 // A lack of memory that no service reports as its own fault (in the setting up, or for the
 // screen of a large window) is fault 7, "Out of memory", at the place of the entry point's call
 // that ran out: the setting up or the run. When even the report runs out of memory, or nothing
-// is set up yet to report with, the report line goes to standard output as plain text.
+// is set up yet to report with, the report line goes to standard output as plain text; when
+// not even the exception for the lack could be made, the text alone.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -28,21 +30,6 @@
 
 namespace {
 
-// The last way out of a faulted run: the report line alone, the terminal given back as far as
-// it was taken, and the fault's exit status.
-[[noreturn]] void report_plainly(const hof::RunError& error, hof::SystemState* system) {
-  std::fputs("\r\n", stdout);
-  try {
-    std::fputs(hof::report_line(error).c_str(), stdout);
-  } catch (const std::bad_alloc&) {
-    std::fputs(error.text().c_str(), stdout);
-  }
-  std::fputs("\r\n", stdout);
-  if (system != nullptr) system->exit_process(hof::kFaultExitStatus);
-  std::fflush(nullptr);
-  std::exit(hof::kFaultExitStatus);
-}
-
 struct Run {
   std::unique_ptr<hof::StandardStreams> streams;
   std::unique_ptr<hof::FileSystem> files;
@@ -56,6 +43,33 @@ struct Run {
   hof::Place place;  // of the call that runs now: the setting up, then the run
 };
 
+Run* g_run = nullptr;  // for the end that std::terminate comes to
+
+// Ends the process with the fault's exit status, the terminal given back as far as it was
+// taken.
+[[noreturn]] void end_with_fault_status(Run& run) {
+  if (run.system != nullptr) run.system->exit_process(hof::kFaultExitStatus);
+  std::fflush(nullptr);
+  std::exit(hof::kFaultExitStatus);
+}
+
+// The last way out of a faulted run: the report line alone as plain text, the console put back
+// as far as there is memory for it.
+[[noreturn]] void report_plainly(const hof::RunError& error, Run& run) {
+  std::fputs("\r\n", stdout);
+  try {
+    std::fputs(hof::report_line(error).c_str(), stdout);
+  } catch (const std::bad_alloc&) {
+    std::fputs(error.text().c_str(), stdout);
+  }
+  std::fputs("\r\n", stdout);
+  try {
+    if (run.console != nullptr) run.console->restore_console();
+  } catch (const std::bad_alloc&) {
+  }
+  end_with_fault_status(run);
+}
+
 [[noreturn]] void report(const hof::RunError& error, Run& run) {
   if (run.console != nullptr) {
     try {
@@ -63,7 +77,15 @@ struct Run {
     } catch (const std::bad_alloc&) {
     }
   }
-  report_plainly(hof::RunError::fault(hof::kOutOfMemory, run.place), run.system.get());
+  report_plainly(hof::RunError::fault(hof::kOutOfMemory, run.place), run);
+}
+
+// std::terminate without an exception: the runtime had no memory even for the exception of a
+// lack of memory. Nothing that needs memory can run any more. Any other way here is a crash.
+[[noreturn]] void on_terminate() {
+  if (std::current_exception() != nullptr || g_run == nullptr) std::abort();
+  std::fputs("\r\nOut of memory\r\n", stdout);
+  end_with_fault_status(*g_run);
 }
 
 }  // namespace
@@ -77,6 +99,8 @@ int main(int argc, char** argv) {
 
   Run run;
   run.place = hof::place_of(hof::CallSite::current());
+  g_run = &run;
+  std::set_terminate(on_terminate);
   try {
     try {
       // First, so that a closed standard stream is held before anything else opens a file.

@@ -19,9 +19,11 @@ class SystemState {
   virtual void take_over() = 0;
 
   // Gives back the terminal's original settings (TCSANOW, never flushing typed-ahead input), as
-  // before a command runs and at the end of the run. SIGINT and SIGQUIT stay ignored by this
-  // process, so a Ctrl-C that stops a command does not end the run; the command itself starts
-  // with the default handling. Safe to call at any time, also when take_over never ran.
+  // before a command runs and at the end of the run; only the output processing that the run's
+  // frames need stays until the process ends, since the run draws the command's output too.
+  // SIGINT and SIGQUIT stay ignored by this process, so a Ctrl-C that stops a command does not
+  // end the run; the command itself starts with the default handling. Safe to call at any time,
+  // also when take_over never ran.
   virtual void give_back() = 0;
 
   // Whether the run may draw on the terminal now: its process group, or that of the command it
@@ -36,7 +38,8 @@ class SystemState {
   // True once a request to end the run (SIGTERM, SIGHUP and the like) has arrived.
   virtual bool end_requested() = 0;
 
-  // Ends the process with the exit status. Does not return.
+  // Ends the process with the exit status, every setting of the terminal given back. Does not
+  // return.
   [[noreturn]] virtual void exit_process(int status) = 0;
 
   // Gives the terminal back and ends the process by the signal that asked for the end, as it

@@ -30,13 +30,13 @@ class PosixSystemState final : public SystemState {
   bool end_requested() override { return signals::end_requested(); }
 
   [[noreturn]] void exit_process(int status) override {
-    give_back();
+    terminal::restore_all_settings();
     std::fflush(nullptr);
     std::exit(status);
   }
 
   [[noreturn]] void end_on_request() override {
-    give_back();
+    terminal::restore_all_settings();
     std::fflush(nullptr);
     signals::end_by_request();
   }

@@ -19,9 +19,12 @@ namespace {
 // settings that are already given back, or takes over settings that are about to be taken over.
 termios g_original{};
 termios g_run{};
+termios g_lent{};  // for a command: the operator's settings with the run's output flags
 volatile sig_atomic_t g_saved = 0;
-volatile sig_atomic_t g_wanted = 0;      // between enter_run_mode and restore_settings
-volatile sig_atomic_t g_taken_over = 0;  // the run's settings are in force
+volatile sig_atomic_t g_wanted = 0;         // between enter_run_mode and restore_settings
+volatile sig_atomic_t g_output_wanted = 0;  // between enter_run_mode and restore_all_settings
+volatile sig_atomic_t g_taken_over = 0;     // the run's settings are in force
+volatile sig_atomic_t g_output_taken = 0;   // the run's output flags alone are in force
 volatile sig_atomic_t g_screen = 0;      // the terminal shows what the run drew on it
 volatile sig_atomic_t g_borrower = 0;    // the process group of the command that runs
 
@@ -84,6 +87,8 @@ int fd() {
   return terminal;
 }
 
+// As the first process of a PID namespace whose process group lies outside it, both numbers
+// read 0: the group is then taken as the foreground, which it is as the namespace is made.
 bool in_foreground() {
   const int terminal = fd();
   return terminal >= 0 && tcgetpgrp(terminal) == getpgrp();
@@ -100,11 +105,15 @@ void enter_run_mode() {
     g_run.c_oflag &= static_cast<tcflag_t>(~kGarblingOutputFlags);
     g_run.c_cc[VMIN] = 1;
     g_run.c_cc[VTIME] = 0;
+    g_lent = g_original;
+    g_lent.c_oflag = g_run.c_oflag;
     g_saved = 1;
   }
   g_wanted = 1;
+  g_output_wanted = 1;
   if (!in_foreground()) return;
   g_taken_over = 1;
+  g_output_taken = 0;
   g_screen = 1;
   tcsetattr(terminal, TCSANOW, &g_run);
 }
@@ -115,19 +124,28 @@ void restore_settings() {
   const SignalBlock block{SIGTSTP, SIGTTIN, SIGTTOU};
   g_wanted = 0;
   g_taken_over = 0;
-  if (in_foreground()) tcsetattr(fd(), TCSANOW, &g_original);
+  if (!in_foreground()) return;
+  g_output_taken = g_output_wanted;
+  tcsetattr(fd(), TCSANOW, g_output_wanted != 0 ? &g_lent : &g_original);
+}
+
+void restore_all_settings() {
+  g_output_wanted = 0;
+  g_output_taken = 0;
+  restore_settings();
 }
 
 bool wants_terminal() { return g_wanted != 0; }
 
 void restore_settings_now() {
-  if (g_taken_over == 0) return;
+  if (g_taken_over == 0 && g_output_taken == 0) return;
   const int terminal = fd();
   // The run's settings are in force only while it has the foreground. From the background (a
   // take-over that stops the run before it takes effect) the terminal is the shell's, its
   // settings and its screen; the take-over, restarted after the continue, takes effect then.
   if (tcgetpgrp(terminal) != getpgrp()) return;
   g_taken_over = 0;
+  g_output_taken = 0;
   tcsetattr(terminal, TCSANOW, &g_original);
   send_handback(0);  // a full terminal is not waited for: the settings matter more
 }
@@ -164,7 +182,10 @@ void screen_lost() {
   g_screen = 0;
   // The settings in force from now on are the foreground's, whatever they are: a stop that ran
   // no handler left the run's own behind, which the shell then replaces with its own.
-  if (!in_foreground()) g_taken_over = 0;
+  if (!in_foreground()) {
+    g_taken_over = 0;
+    g_output_taken = 0;
+  }
 }
 
 void note_continue() {
@@ -177,8 +198,17 @@ void note_continue() {
     return;
   }
   const int foreground = foreground_group();
-  const bool ours = foreground > 0 && (foreground == getpgrp() || foreground == g_borrower);
+  const bool ours = foreground == getpgrp() || (g_borrower > 0 && foreground == g_borrower);
   g_screen = ours ? 1 : 0;
+  // A command runs, and the run draws its output: with the foreground back (before it lends it
+  // on), the run's output flags go in place again beside whatever settings are in force.
+  termios now{};
+  if (g_output_wanted != 0 && g_output_taken == 0 && in_foreground() &&
+      tcgetattr(fd(), &now) == 0) {
+    g_output_taken = 1;
+    now.c_oflag = g_run.c_oflag;
+    tcsetattr(fd(), TCSANOW, &now);
+  }
 }
 
 void let_go() {
@@ -189,8 +219,7 @@ void let_go() {
 bool may_draw() {
   if (g_screen == 0) return false;
   const int foreground = foreground_group();
-  return foreground > 0 &&
-         (foreground == getpgrp() || (g_borrower > 0 && foreground == g_borrower));
+  return foreground == getpgrp() || (g_borrower > 0 && foreground == g_borrower);
 }
 
 void lend_to(int group) {

@@ -28,16 +28,21 @@ bool in_foreground();
 // continue that brings the run to the foreground (enter_run_mode_again).
 void enter_run_mode();
 
-// The run wants the terminal no more; in the foreground the saved settings come back with
-// TCSANOW, never flushing typed-ahead input. From the background the terminal's settings are
-// the foreground's, and stay as they are. Safe at any time, also when enter_run_mode never ran.
+// The run wants the terminal in its mode no more (a command is about to run, or the run is
+// about to end); in the foreground the saved settings come back with TCSANOW, never flushing
+// typed-ahead input, but for the output flags of the run's mode, which stay as long as the run
+// draws (a command's output is drawn by the run). restore_all_settings gives the output flags
+// back too, at the end of the process. From the background the terminal's settings are the
+// foreground's, and stay as they are. Safe at any time, also when enter_run_mode never ran.
 void restore_settings();
+void restore_all_settings();
 
 // Between enter_run_mode and restore_settings.
 bool wants_terminal();
 
-// For the handler of a stop or a crash: if the terminal is taken over and the process is in its
-// foreground, gives its settings back and sends the hand-back bytes (sequence::kHandback).
+// For the handler of a stop or a crash: if the terminal is taken over (or holds the run's output
+// flags) and the process is in its foreground, gives all its settings back and sends the
+// hand-back bytes (sequence::kHandback).
 void restore_settings_now();
 // Sends the hand-back bytes, which leave any terminal in its own state, whatever a frame or half
 // a frame left it in; a terminal that takes no more for now is waited for once, up to wait_ms
@@ -55,7 +60,8 @@ void enter_run_mode_again();
 // terminal from now on (a stop, a continue in the background); nothing is drawn until the
 // screen is the run's again. note_continue: the run goes on, in the foreground or with its
 // command in the foreground: the screen is the run's again (in full at the next frame) when it
-// wants it, or is the command's; in the background it is lost.
+// wants it, or is the command's, with the run's output flags in place again for the command's
+// output; in the background it is lost.
 void screen_lost();
 void note_continue();
 

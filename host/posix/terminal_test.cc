@@ -144,7 +144,9 @@ TEST(PosixTerminal, DescriptorOpenedOnce) {
 
 // The output processing that would change the bytes of a frame is off in the run's mode (no
 // upper-casing, no CR turned into LF or dropped, no LF taken as a return, no tabs expanded, no
-// fill or delays); OPOST and ONLCR stay as the user had them; the user's flags come back whole.
+// fill or delays); OPOST and ONLCR stay as the user had them. Given back for a command, whose
+// output the run draws, the run's output flags stay; at the end the user's come back whole, and
+// so they do for a stop during the command.
 TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
   struct Case {
     std::string story;
@@ -172,8 +174,20 @@ TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
           check(settings_of(tty).c_oflag == c.run,
                 "the run's output flags are " + std::to_string(settings_of(tty).c_oflag));
           terminal::restore_settings();
+          check(settings_of(tty).c_oflag == c.run,
+                "for a command, given back as " + std::to_string(settings_of(tty).c_oflag));
+          check((settings_of(tty).c_lflag & ICANON) == (users.c_lflag & ICANON),
+                "for a command, the input is not the user's");
+          terminal::restore_settings_now();
           check(settings_of(tty).c_oflag == c.users,
-                "given back as " + std::to_string(settings_of(tty).c_oflag));
+                "for a stop, given back as " + std::to_string(settings_of(tty).c_oflag));
+          terminal::note_continue();  // and the run goes on in the foreground
+          check(settings_of(tty).c_oflag == c.run,
+                "after the stop, the command's output goes on with " +
+                    std::to_string(settings_of(tty).c_oflag));
+          terminal::restore_all_settings();
+          check(settings_of(tty).c_oflag == c.users,
+                "at the end, given back as " + std::to_string(settings_of(tty).c_oflag));
         }));
   }
 }
