@@ -26,7 +26,8 @@ void ConsoleServices::start_up() {
   // the run's report goes.
   console_.output_redirected = !host_.streams.output_is_console();
   console_.input_redirected = !host_.streams.input_is_console();
-  console_.redirected_to_terminal = console_.output_redirected && host_.streams.output_is_terminal();
+  console_.redirected_to_terminal =
+      console_.output_redirected && host_.streams.output_is_terminal();
   // Ctrl-C and Ctrl-Break become keys; the signals that would end the process are noted as
   // requests to end the run, and a stop, a continue or a resize is handled as it comes.
   host_.system.take_over();

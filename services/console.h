@@ -103,8 +103,8 @@ class ConsoleServices {
 
   // console_report.cc, for the fault report: bytes to standard output, through the console
   // driver onto the screen while standard output is the console, unchanged when it is
-  // redirected (as the console's text onto a terminal); and the key prompt, which waits a short fixed time, discards waiting keys,
-  // reads one key without echo and discards again.
+  // redirected (as the console's text onto a terminal); and the key prompt, which waits a short
+  // fixed time, discards waiting keys, reads one key without echo and discards again.
   void write_standard_output(std::string_view bytes);
   void wait_for_report_key();
 

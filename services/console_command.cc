@@ -55,7 +55,7 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
   // A redirected standard output that is a terminal gets the output as the console's text.
   const OutputSink to_screen = [this](std::string_view bytes) { feed_driver(bytes); };
   const OutputSink to_terminal = [this](std::string_view bytes) { write_redirected(bytes); };
-  const OutputSink* sink = through_driver                       ? &to_screen
+  const OutputSink* sink = through_driver                    ? &to_screen
                            : console_.redirected_to_terminal ? &to_terminal
                                                              : nullptr;
   const StartFailure failure =

@@ -49,8 +49,8 @@ std::string ConsoleText::text_of(std::string_view bytes) {
       default: {
         // A glyph: its cell changed and the cursor moved on by one. An erase changes cells
         // without that move, a cursor motion makes the move without a change.
-        const bool put = scratch_.at(kStartRow, kStartColumn) != untouched &&
-                         row == kStartRow && column == kStartColumn + 1;
+        const bool put = scratch_.at(kStartRow, kStartColumn) != untouched && row == kStartRow &&
+                         column == kStartColumn + 1;
         if (put) text += static_cast<char>(scratch_.at(kStartRow, kStartColumn).code);
         continue;
       }

@@ -86,8 +86,8 @@ bool stop_once(int number) {
 // After a stop: stops again as long as the run wants the terminal and someone else has its
 // foreground (the shell, after a "bg"), and no end request has come.
 void stop_while_in_the_background(bool stopped) {
-  while (stopped && terminal::wants_terminal() && !terminal::in_foreground() &&
-         g_end_signal == 0 && terminal::foreground_group() > 0) {
+  while (stopped && terminal::wants_terminal() && !terminal::in_foreground() && g_end_signal == 0 &&
+         terminal::foreground_group() > 0) {
     stopped = stop_once(SIGTTOU);
   }
 }

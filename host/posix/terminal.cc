@@ -25,8 +25,8 @@ volatile sig_atomic_t g_wanted = 0;         // between enter_run_mode and restor
 volatile sig_atomic_t g_output_wanted = 0;  // between enter_run_mode and restore_all_settings
 volatile sig_atomic_t g_taken_over = 0;     // the run's settings are in force
 volatile sig_atomic_t g_output_taken = 0;   // the run's output flags alone are in force
-volatile sig_atomic_t g_screen = 0;      // the terminal shows what the run drew on it
-volatile sig_atomic_t g_borrower = 0;    // the process group of the command that runs
+volatile sig_atomic_t g_screen = 0;         // the terminal shows what the run drew on it
+volatile sig_atomic_t g_borrower = 0;       // the process group of the command that runs
 
 // The output processing that changes, adds or drops bytes of a frame; OPOST and ONLCR stay as
 // the operator had them, since the renderer sends a line feed only in column 1, where LF and

@@ -401,8 +401,8 @@ TEST(PosixTerminal, TakeOverFromTheBackground) {
     kill(run, SIGCONT);
     if (!check(stopped(next_change(run)), "continued in the background, it did not stop again"))
       return;
-    check(differences(settings_of(tty), users).empty(), "the continue in the background changed " +
-                                                            differences(settings_of(tty), users));
+    check(differences(settings_of(tty), users).empty(),
+          "the continue in the background changed " + differences(settings_of(tty), users));
     check(tty.take_output() == "", "the continue in the background sent bytes");
 
     tty.hand_foreground_to(run);
@@ -439,6 +439,8 @@ TEST(PosixTerminal, EndRequestWhileWaitingForTheForeground) {
 // the terminal over as the run does, then draws a frame ("F") whenever the system state lets it,
 // until an end request arrives; then it draws the end's last frame where it may, gives the
 // terminal back as the run does and exits with 0.
+void draw_a_frame() { [[maybe_unused]] const ssize_t drawn = write(terminal::fd(), "F", 1); }
+
 pid_t start_run_loop(ChildTerminal& tty) {
   const pid_t run = fork();
   if (run == 0) {
@@ -447,11 +449,10 @@ pid_t start_run_loop(ChildTerminal& tty) {
     const auto system = make_posix_system_state();
     system->take_over();
     while (!signals::end_requested()) {
-      if (system->may_draw()) [[maybe_unused]] const ssize_t drawn = write(terminal::fd(), "F", 1);
+      if (system->may_draw()) draw_a_frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // The end's last frame, where it may be drawn.
-    if (system->may_draw()) [[maybe_unused]] const ssize_t drawn = write(terminal::fd(), "F", 1);
+    if (system->may_draw()) draw_a_frame();  // the end's last frame
     system->give_back();
     _exit(0);
   }
@@ -482,62 +483,60 @@ TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
   const std::string handback = "\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h";
   for (const Story story : stories) {
     SCOPED_TRACE(static_cast<int>(story));
-    HOF_EXPECT_CHILD_PASSED(
-        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
-          const termios users = users_settings(tty);
-          const termios run_mode = run_mode_of(users);
-          const pid_t run = start_run_loop(tty);
-          if (!check(draws(tty), "the run never drew")) {
-            kill(run, SIGKILL);
-            return;
-          }
-          const bool by_sigstop =
-              story == Story::sigstop_then_fg || story == Story::kill_sigstopped ||
-              story == Story::kill_then_fg;
-          kill(run, by_sigstop ? SIGSTOP : SIGTSTP);
-          if (!check(stopped(next_change(run)), "the run did not stop")) return;
-          // The shell takes the terminal back, in its own settings.
-          tty.hand_foreground_to(getpgrp());
-          tcsetattr(tty.subsidiary(), TCSANOW, &users);
-          tty.take_output();
+    HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty,
+                                                            ChildChecks& check) {
+      const termios users = users_settings(tty);
+      const termios run_mode = run_mode_of(users);
+      const pid_t run = start_run_loop(tty);
+      if (!check(draws(tty), "the run never drew")) {
+        kill(run, SIGKILL);
+        return;
+      }
+      const bool by_sigstop = story == Story::sigstop_then_fg || story == Story::kill_sigstopped ||
+                              story == Story::kill_then_fg;
+      kill(run, by_sigstop ? SIGSTOP : SIGTSTP);
+      if (!check(stopped(next_change(run)), "the run did not stop")) return;
+      // The shell takes the terminal back, in its own settings.
+      tty.hand_foreground_to(getpgrp());
+      tcsetattr(tty.subsidiary(), TCSANOW, &users);
+      tty.take_output();
 
-          switch (story) {
-            case Story::bg_then_fg:
-              kill(run, SIGCONT);
-              check(stopped(next_change(run)), "continued in the background, it went on");
-              check(tty.take_output() == "", "bytes sent from the background");
-              check(differences(settings_of(tty), users).empty(), "touched from the background");
-              [[fallthrough]];
-            case Story::sigstop_then_fg:
-              tty.hand_foreground_to(run);
-              kill(run, SIGCONT);
-              check(draws(tty), "not drawn again in the foreground");
-              check(differences(settings_of(tty), run_mode).empty(),
-                    "going on without the run's settings: " +
-                        differences(settings_of(tty), run_mode));
-              kill(run, SIGTERM);
-              check(exited_with(next_change(run), 0), "did not end on the request");
-              break;
-            case Story::kill_stopped:
-            case Story::kill_sigstopped:
-              kill(run, SIGTERM);
-              kill(run, SIGCONT);
-              check(exited_with(next_change(run), 0), "did not end on the request");
-              check(tty.take_output() == "", "bytes sent as it ended in the background");
-              check(differences(settings_of(tty), users).empty(), "the shell's settings changed");
-              break;
-            case Story::kill_then_fg:
-              kill(run, SIGTERM);
-              tty.hand_foreground_to(run);
-              tcsetattr(tty.subsidiary(), TCSANOW, &run_mode);  // as if nobody had changed them
-              kill(run, SIGCONT);
-              check(exited_with(next_change(run), 0), "did not end on the request");
-              check(tty.take_output() == handback, "not the hand-back alone");
-              check(differences(settings_of(tty), users).empty(), "not given back at the end");
-              tty.hand_foreground_to(getpgrp());
-              break;
-          }
-        }));
+      switch (story) {
+        case Story::bg_then_fg:
+          kill(run, SIGCONT);
+          check(stopped(next_change(run)), "continued in the background, it went on");
+          check(tty.take_output() == "", "bytes sent from the background");
+          check(differences(settings_of(tty), users).empty(), "touched from the background");
+          [[fallthrough]];
+        case Story::sigstop_then_fg:
+          tty.hand_foreground_to(run);
+          kill(run, SIGCONT);
+          check(draws(tty), "not drawn again in the foreground");
+          check(differences(settings_of(tty), run_mode).empty(),
+                "going on without the run's settings: " + differences(settings_of(tty), run_mode));
+          kill(run, SIGTERM);
+          check(exited_with(next_change(run), 0), "did not end on the request");
+          break;
+        case Story::kill_stopped:
+        case Story::kill_sigstopped:
+          kill(run, SIGTERM);
+          kill(run, SIGCONT);
+          check(exited_with(next_change(run), 0), "did not end on the request");
+          check(tty.take_output() == "", "bytes sent as it ended in the background");
+          check(differences(settings_of(tty), users).empty(), "the shell's settings changed");
+          break;
+        case Story::kill_then_fg:
+          kill(run, SIGTERM);
+          tty.hand_foreground_to(run);
+          tcsetattr(tty.subsidiary(), TCSANOW, &run_mode);  // as if nobody had changed them
+          kill(run, SIGCONT);
+          check(exited_with(next_change(run), 0), "did not end on the request");
+          check(tty.take_output() == handback, "not the hand-back alone");
+          check(differences(settings_of(tty), users).empty(), "not given back at the end");
+          tty.hand_foreground_to(getpgrp());
+          break;
+      }
+    }));
   }
 }
 

@@ -39,8 +39,7 @@ TEST_F(CrashTest, DuringACommand) {
   write_script(interpreter, "sleep 60 &\necho $$ $! > \"" + pid_file + "\"\nwait\n");
   PtyOptions options = crash_options();
   options.environment.push_back("COMSPEC=" + interpreter);
-  options.argv = {"/bin/sh", "-c", "\"$0\"; echo \"run ended: $?\"; exec sleep 30",
-                  HOFREPAIR_PATH};
+  options.argv = {"/bin/sh", "-c", "\"$0\"; echo \"run ended: $?\"; exec sleep 30", HOFREPAIR_PATH};
   auto& screen = start(options);
   ASSERT_TRUE(information_screen_shown());
   pid_t run = 0;

@@ -31,8 +31,10 @@ TEST_F(IgnoredSignalsTest, StayIgnoredForTheRunAndItsCommand) {
   };
   const Case cases[] = {
       {"nohup", {"/usr/bin/nohup"}, {SIGHUP}, true},
-      {"a shell's trap", {"/bin/sh", "-c", "trap '' HUP INT QUIT; exec \"$0\""},
-       {SIGHUP, SIGINT, SIGQUIT}, false},
+      {"a shell's trap",
+       {"/bin/sh", "-c", "trap '' HUP INT QUIT; exec \"$0\""},
+       {SIGHUP, SIGINT, SIGQUIT},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
@@ -45,8 +47,8 @@ TEST_F(IgnoredSignalsTest, StayIgnoredForTheRunAndItsCommand) {
     const std::string told = outside_.file("status");
     std::filesystem::remove(told);
     const std::string interpreter = outside_.file("telling");
-    write_script(interpreter, "cat /proc/$$/status > \"" + told + "\"\nexec \"" + HOFCMD_PATH +
-                                  "\" \"$@\"\n");
+    write_script(interpreter,
+                 "cat /proc/$$/status > \"" + told + "\"\nexec \"" + HOFCMD_PATH + "\" \"$@\"\n");
     PtyOptions options = run_options();
     options.environment.push_back("COMSPEC=" + interpreter);
     options.argv = c.before;

@@ -19,10 +19,14 @@ TEST_F(OutputFlagsTest, TheScreenAsDrawnAndTheFlagsGivenBack) {
     const std::string before = outside_.file("before");
     const std::string after = outside_.file("after");
     PtyOptions options = run_options();
-    options.argv = {"/bin/sh", "-c",
-                    "stty " + flags + " && stty -g > \"$1\" && \"$0\"; s=$?; stty -g > \"$2\"; "
-                    "exit $s",
-                    HOFREPAIR_PATH, before, after};
+    options.argv = {"/bin/sh",
+                    "-c",
+                    "stty " + flags +
+                        " && stty -g > \"$1\" && \"$0\"; s=$?; stty -g > \"$2\"; "
+                        "exit $s",
+                    HOFREPAIR_PATH,
+                    before,
+                    after};
     auto& screen = start(options);
     EXPECT_TRUE(information_screen_shown());
     const tcflag_t garbling = OCRNL | ONOCR | ONLRET | OLCUC | TABDLY;

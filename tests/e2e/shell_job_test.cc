@@ -97,9 +97,7 @@ class ShellJobTest : public HofRunTest {
   }
 
   // What the terminal received from the mark on.
-  std::string received_since(std::size_t mark) const {
-    return session_->raw_output().substr(mark);
-  }
+  std::string received_since(std::size_t mark) const { return session_->raw_output().substr(mark); }
 
   // The second prompt answered, the run ended; its exit status as the shell tells it.
   void finish_the_run() {
