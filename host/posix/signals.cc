@@ -108,9 +108,10 @@ void on_stop(int number) {
   const int saved_errno = errno;
   terminal::restore_settings_now();
   terminal::screen_lost();
+  const sig_atomic_t holding = g_holding;
   g_holding = 1;
   stop_while_in_the_background(stop_once(number));
-  g_holding = 0;
+  g_holding = holding;
   if (g_end_signal != 0) {
     terminal::let_go();
   } else {
@@ -160,15 +161,19 @@ void make_pipe() {
   g_pipe[1] = ends[1];
 }
 
-// Handles the signal, unless it was ignored when the process started: then it stays ignored.
 void handle(int number, void (*handler)(int), const sigset_t& mask) {
-  if (ignored_at_entry(number)) return;
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = mask;
   // Interrupted calls go on: every wait that must notice an end request watches the pipe.
   action.sa_flags = SA_RESTART;
   sigaction(number, &action, nullptr);
+}
+
+// A signal that ends or stops the process is handled unless it was ignored when the process
+// started: then it stays ignored.
+void handle_unless_ignored(int number, void (*handler)(int), const sigset_t& mask) {
+  if (!ignored_at_entry(number)) handle(number, handler, mask);
 }
 
 }  // namespace
@@ -205,14 +210,16 @@ void install_handlers() {
 
   sigset_t mask;
   sigemptyset(&mask);
-  for (int number : kEndRequests) handle(number, on_end_request, mask);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) handle(number, on_end_request, mask);
+  for (int number : kEndRequests) handle_unless_ignored(number, on_end_request, mask);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    handle_unless_ignored(number, on_end_request, mask);
+  }
   handle(SIGWINCH, on_window_change, mask);
   handle(SIGCONT, on_continue, mask);
-  // A stop's handler runs with the other stops held off, so that its own change of the
-  // terminal's settings from the background cannot stop it a second time.
+  // A stop's handler runs with the other stops held off, so that a stop that comes meanwhile
+  // waits for its own turn.
   for (int number : kStops) sigaddset(&mask, number);
-  for (int number : kStops) handle(number, on_stop, mask);
+  for (int number : kStops) handle_unless_ignored(number, on_stop, mask);
 
   for (int number : kCrashes) {
     struct sigaction action {};
@@ -244,13 +251,14 @@ bool take_redraw() {
 bool wait_for_foreground() {
   if (terminal::fd() < 0) return false;
   if (terminal::in_foreground()) return true;
+  const sig_atomic_t holding = g_holding;
   g_holding = 1;
   bool stopped = true;
   while (stopped && !terminal::in_foreground() && g_end_signal == 0 &&
          terminal::foreground_group() > 0) {
     stopped = stop_once(SIGTTOU);
   }
-  g_holding = 0;
+  g_holding = holding;
   return terminal::in_foreground();
 }
 

@@ -140,9 +140,8 @@ bool wants_terminal() { return g_wanted != 0; }
 void restore_settings_now() {
   if (g_taken_over == 0 && g_output_taken == 0) return;
   const int terminal = fd();
-  // The run's settings are in force only while it has the foreground. From the background (a
-  // take-over that stops the run before it takes effect) the terminal is the shell's, its
-  // settings and its screen; the take-over, restarted after the continue, takes effect then.
+  // The run's settings are in force only while it has the foreground. From the background the
+  // terminal is the shell's, its settings and its screen, and they stay as they are.
   if (tcgetpgrp(terminal) != getpgrp()) return;
   g_taken_over = 0;
   g_output_taken = 0;
@@ -212,7 +211,9 @@ void note_continue() {
 }
 
 void let_go() {
-  if (g_screen != 0 && g_taken_over != 0 && in_foreground()) send_handback(0);
+  if (g_screen != 0 && (g_taken_over != 0 || g_output_taken != 0) && in_foreground()) {
+    send_handback(0);
+  }
   g_screen = 0;
 }
 

@@ -67,7 +67,7 @@ void note_continue();
 
 // For the end of the run while it is stopped or continued with an end request waiting: the
 // screen is the run's no more, so nothing more is drawn; a terminal still in the run's settings
-// in the foreground (after SIGSTOP) gets the hand-back bytes at once.
+// (or its output flags) in the foreground, after a SIGSTOP, gets the hand-back bytes at once.
 void let_go();
 
 // Whether the run may draw now: the screen is the run's (see screen_lost) and the terminal's

@@ -477,9 +477,16 @@ bool draws(ChildTerminal& tty) {
 // %1": SIGTERM, then SIGCONT) ends it without a frame, with the hand-back only where the
 // terminal is still in the run's hands.
 TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
-  enum class Story { bg_then_fg, sigstop_then_fg, kill_stopped, kill_sigstopped, kill_then_fg };
-  const Story stories[] = {Story::bg_then_fg, Story::sigstop_then_fg, Story::kill_stopped,
-                           Story::kill_sigstopped, Story::kill_then_fg};
+  enum class Story {
+    bg_then_fg,
+    sigstop_then_fg,
+    sigstop_bg_then_fg,
+    kill_stopped,
+    kill_sigstopped,
+    kill_then_fg
+  };
+  const Story stories[] = {Story::bg_then_fg,   Story::sigstop_then_fg, Story::sigstop_bg_then_fg,
+                           Story::kill_stopped, Story::kill_sigstopped, Story::kill_then_fg};
   const std::string handback = "\x1b[m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h";
   for (const Story story : stories) {
     SCOPED_TRACE(static_cast<int>(story));
@@ -492,8 +499,9 @@ TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
         kill(run, SIGKILL);
         return;
       }
-      const bool by_sigstop = story == Story::sigstop_then_fg || story == Story::kill_sigstopped ||
-                              story == Story::kill_then_fg;
+      const bool by_sigstop = story == Story::sigstop_then_fg ||
+                              story == Story::sigstop_bg_then_fg ||
+                              story == Story::kill_sigstopped || story == Story::kill_then_fg;
       kill(run, by_sigstop ? SIGSTOP : SIGTSTP);
       if (!check(stopped(next_change(run)), "the run did not stop")) return;
       // The shell takes the terminal back, in its own settings.
@@ -503,6 +511,7 @@ TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
 
       switch (story) {
         case Story::bg_then_fg:
+        case Story::sigstop_bg_then_fg:
           kill(run, SIGCONT);
           check(stopped(next_change(run)), "continued in the background, it went on");
           check(tty.take_output() == "", "bytes sent from the background");
