@@ -44,6 +44,7 @@ struct Run {
 };
 
 Run* g_run = nullptr;  // for the end that std::terminate comes to
+std::terminate_handler g_runtime_terminate = nullptr;
 
 // Ends the process with the fault's exit status, the terminal given back as far as it was
 // taken.
@@ -81,11 +82,15 @@ Run* g_run = nullptr;  // for the end that std::terminate comes to
 }
 
 // std::terminate without an exception: the runtime had no memory even for the exception of a
-// lack of memory. Nothing that needs memory can run any more. Any other way here is a crash.
+// lack of memory. Nothing that needs memory can run any more. Any other way here is the
+// runtime's own, a crash.
 [[noreturn]] void on_terminate() {
-  if (std::current_exception() != nullptr || g_run == nullptr) std::abort();
-  std::fputs("\r\nOut of memory\r\n", stdout);
-  end_with_fault_status(*g_run);
+  if (std::current_exception() == nullptr && g_run != nullptr) {
+    std::fputs("\r\nOut of memory\r\n", stdout);
+    end_with_fault_status(*g_run);
+  }
+  if (g_runtime_terminate != nullptr) g_runtime_terminate();
+  std::abort();
 }
 
 }  // namespace
@@ -100,7 +105,7 @@ int main(int argc, char** argv) {
   Run run;
   run.place = hof::place_of(hof::CallSite::current());
   g_run = &run;
-  std::set_terminate(on_terminate);
+  g_runtime_terminate = std::set_terminate(on_terminate);
   try {
     try {
       // First, so that a closed standard stream is held before anything else opens a file.
