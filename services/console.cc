@@ -22,6 +22,12 @@ ConsoleServices::ConsoleServices(ConsoleHost host, ChannelTable& channels)
     : host_(host), channels_(channels) {}
 
 void ConsoleServices::start_up() {
+  // First, so that a fault of the setting up (no memory for a large display) is reported where
+  // the run's report goes.
+  console_.output_redirected = !host_.streams.output_is_console();
+  console_.input_redirected = !host_.streams.input_is_console();
+  console_.redirected_to_terminal =
+      console_.output_redirected && host_.streams.output_is_terminal();
   // Ctrl-C and Ctrl-Break become keys; the signals that would end the process are noted as
   // requests to end the run, and a stop, a continue or a resize is handled as it comes.
   host_.system.take_over();
@@ -31,8 +37,6 @@ void ConsoleServices::start_up() {
   console_.window_top = 1;
   console_.text_attribute = kDefaultAttribute;
   set_mode(size);
-  console_.output_redirected = !host_.streams.output_is_console();
-  console_.input_redirected = !host_.streams.input_is_console();
   pause_.key_handler_in_place = true;
 }
 
@@ -78,14 +82,34 @@ void ConsoleServices::end_if_requested() {
   if (host_.system.end_requested()) throw EndRequest{};
 }
 
+// While someone else has the terminal (the run is stopped, or in the background), nothing is
+// drawn and the bell stays silent; the model goes on, and the next frame that may be drawn shows
+// all of it.
 void ConsoleServices::present() {
+  const bool rang = driver_.take_bell();
+  if (!host_.system.may_draw()) {
+    host_.display.invalidate();
+    return;
+  }
   host_.display.present(console_.screen);
-  if (driver_.take_bell()) host_.display.bell();
+  if (rang) host_.display.bell();
+}
+
+void ConsoleServices::ring_bell() {
+  if (host_.system.may_draw()) host_.display.bell();
 }
 
 void ConsoleServices::feed_driver(std::string_view bytes) {
   driver_.feed(console_.screen, bytes);
   present();
+}
+
+void ConsoleServices::write_redirected(std::string_view bytes) {
+  if (console_.redirected_to_terminal) {
+    host_.streams.write_output_text(redirected_text_.text_of(bytes));
+  } else {
+    host_.streams.write_output(bytes);
+  }
 }
 
 }  // namespace hof

@@ -13,6 +13,7 @@
 #include "host/display.h"
 #include "screen/cell_screen.h"
 #include "services/console_driver.h"
+#include "services/console_text.h"
 #include "services/run_error.h"
 
 namespace hof {
@@ -38,6 +39,9 @@ struct Console {
   std::uint8_t text_attribute = kDefaultAttribute;
   bool output_redirected = false;
   bool input_redirected = false;
+  // Redirected standard output is a terminal all the same (another one, or the operator's in a
+  // run without a controlling terminal): it gets the console's text, never raw bytes.
+  bool redirected_to_terminal = false;
   // The display's mode and cursor shape at the start, for the end of the run to set again. No
   // command changes the mode on this host, so start_mode is never set again; a terminal cannot
   // tell its cursor shape, so the start shape is the terminal's own.
@@ -105,19 +109,24 @@ class ConsoleServices {
 
   // console_report.cc, for the fault report: bytes to standard output, through the console
   // driver onto the screen while standard output is the console, unchanged when it is
-  // redirected; and the key prompt, which waits a short fixed time, discards waiting keys,
-  // reads one key without echo and discards again.
+  // redirected (as the console's text onto a terminal); and the key prompt, which waits a short
+  // fixed time, discards waiting keys, reads one key without echo and discards again.
   void write_standard_output(std::string_view bytes);
   void wait_for_report_key();
 
   const Console& console() const { return console_; }
 
  private:
-  // console.cc; feed_driver interprets bytes of standard output onto the screen and shows them;
-  // end_if_requested throws EndRequest once a request to end the run has arrived.
+  // console.cc; present shows the screen while the run may draw on the terminal, ring_bell
+  // sounds the bell then; feed_driver interprets bytes of standard output onto the screen and
+  // shows them; write_redirected writes bytes to a redirected standard output, as the console's
+  // text when it is a terminal; end_if_requested throws EndRequest once a request to end the
+  // run has arrived.
   void set_mode(DisplaySize size);
   void present();
+  void ring_bell();
   void feed_driver(std::string_view bytes);
+  void write_redirected(std::string_view bytes);
   void end_if_requested();
 
   // console_screen.cc
@@ -134,6 +143,7 @@ class ConsoleServices {
   Console console_;
   PauseState pause_;
   ConsoleDriver driver_;
+  ConsoleText redirected_text_;  // for a redirected standard output that is a terminal
 };
 
 }  // namespace hof

@@ -2,7 +2,8 @@
 // state given back around its run, and the mapping of a failed start to a fault.
 //
 // The interpreter's output reaches the screen through the console driver while standard output
-// is the console, and goes to standard output unchanged when it is redirected.
+// is the console, and goes to standard output unchanged when it is redirected to a file or a
+// pipe; a redirected standard output that is a terminal gets it as the console's text.
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,9 +52,14 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
   console_.screen.cursor_visible = true;
   present();
 
+  // A redirected standard output that is a terminal gets the output as the console's text.
   const OutputSink to_screen = [this](std::string_view bytes) { feed_driver(bytes); };
-  const StartFailure failure = host_.processes.run(path, argument_words(line.text), environment,
-                                                   through_driver ? &to_screen : nullptr);
+  const OutputSink to_terminal = [this](std::string_view bytes) { write_redirected(bytes); };
+  const OutputSink* sink = through_driver                    ? &to_screen
+                           : console_.redirected_to_terminal ? &to_terminal
+                                                             : nullptr;
+  const StartFailure failure =
+      host_.processes.run(path, argument_words(line.text), environment, sink);
 
   host_.system.take_over();
   pause_.key_handler_in_place = true;

@@ -16,7 +16,7 @@ constexpr std::uint64_t kReportPauseTicks = 5;
 
 void ConsoleServices::write_standard_output(std::string_view bytes) {
   if (console_.output_redirected) {
-    host_.streams.write_output(bytes);
+    write_redirected(bytes);
     return;
   }
   // The console driver has no pending wrap: a cursor behind the last column starts a new row.

@@ -48,7 +48,7 @@ void ConsoleServices::place_cursor(int row, int column, const CallSite& site) {
 void ConsoleServices::show_line(std::string_view text) {
   if (console_.output_redirected) {
     write_redirected_text(text);
-    host_.streams.write_output(kLineEnd);
+    write_redirected(kLineEnd);
     console_.redirected_column = 1;
     return;
   }
@@ -100,7 +100,7 @@ void ConsoleServices::write_screen_text(std::string_view text) {
     const int column = console_.cursor_column();
     switch (code) {
       case kBell:
-        host_.display.bell();
+        ring_bell();
         break;
       case kTab:
         do {
@@ -137,8 +137,9 @@ void ConsoleServices::write_screen_text(std::string_view text) {
   }
 }
 
-// The redirected form: the bytes unchanged, but CR LF for every 13 or 10; the fit rule counts
-// the characters written since the last line end in place of the cursor's column.
+// The redirected form: the bytes unchanged, but CR LF for every 13 or 10 (onto a terminal, as
+// the console's text); the fit rule counts the characters written since the last line end in
+// place of the cursor's column.
 void ConsoleServices::write_redirected_text(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() + 2);
@@ -157,7 +158,7 @@ void ConsoleServices::write_redirected_text(std::string_view text) {
       if (column < kMaxRedirectedColumn) ++column;
     }
   }
-  host_.streams.write_output(bytes);
+  write_redirected(bytes);
 }
 
 // The cursor of the screen texts; these services always hide it.

@@ -176,5 +176,28 @@ TEST_F(ConsoleLifecycle, ReportKeySkippedOnEndRequest) {
   EXPECT_EQ(rig.keyboard.keys_read(), 0);
 }
 
+// While the run may not draw (it is stopped, or someone else has the terminal's foreground),
+// the screen texts, a command's output and its bells change the model alone: nothing is
+// presented and no bell rings, and the display is told to forget what the terminal shows, so
+// that the first frame that may be drawn shows the whole screen.
+TEST_F(ConsoleLifecycle, NothingDrawnWhileTheTerminalIsSomeoneElses) {
+  rig.system.drawing_allowed = false;
+  const int presents = rig.display.present_count;
+  const int invalidations = rig.display.invalidate_count;
+  rig.console.show_line("abc\x07");
+  rig.processes.output_pieces = {"de\x07"};
+  rig.console.run_command("type newhof.asc");
+  EXPECT_EQ(rig.display.present_count, presents);
+  EXPECT_GT(rig.display.invalidate_count, invalidations);
+  EXPECT_EQ(rig.display.bell_count, 0);
+  EXPECT_EQ(rig.console.console().screen.at(1, 1).code, 'a');
+
+  rig.system.drawing_allowed = true;
+  rig.console.show_text("f");
+  EXPECT_EQ(rig.display.present_count, presents + 1);
+  EXPECT_EQ(rig.display.last_screen.at(1, 1).code, 'a');
+  EXPECT_EQ(rig.display.bell_count, 0) << "a bell of the past rang late";
+}
+
 }  // namespace
 }  // namespace hof

@@ -1,5 +1,5 @@
-// In-memory standard streams for tests: settable console flags, the bytes written to standard
-// output, and how often each stream was asked about.
+// In-memory standard streams for tests: settable console and terminal flags, the bytes and
+// texts written to standard output, and how often each stream was asked about.
 #pragma once
 
 #include <string>
@@ -18,13 +18,21 @@ class FakeStandardStreams final : public StandardStreams {
     ++input_asks;
     return input_console;
   }
+  bool output_is_terminal() override { return output_terminal; }
   void write_output(std::string_view bytes) override { output.append(bytes); }
+  // The text as it stands, display codes and all: each test sees what would be shown.
+  void write_output_text(std::string_view text) override {
+    output.append(text);
+    ++text_writes;
+  }
 
   bool output_console = true;
   bool input_console = true;
+  bool output_terminal = false;  // standard output a terminal (the console or another)
   std::string output;
   int output_asks = 0;
   int input_asks = 0;
+  int text_writes = 0;  // calls of write_output_text
 };
 
 }  // namespace hof

@@ -19,6 +19,7 @@ class FakeSystemState final : public SystemState {
  public:
   void take_over() override;
   void give_back() override;
+  bool may_draw() override { return drawing_allowed; }
   bool end_requested() override { return end_request; }
   [[noreturn]] void exit_process(int status) override;
   // Ends as a process ended by SIGTERM: ProcessEnded with status 143.
@@ -30,6 +31,7 @@ class FakeSystemState final : public SystemState {
   const std::vector<std::string>& calls() const { return calls_; }
 
   bool end_request = false;
+  bool drawing_allowed = true;  // false: as a run stopped or in the background
 
  private:
   bool taken_over_ = false;

@@ -8,7 +8,9 @@
 // and a background process that it left holding the pipe is not waited for. A request to end
 // the run ends the program's whole process group: SIGTERM, then SIGKILL after a short grace.
 // A program that stops (Ctrl-Z) stops the run with it; it goes on when the run goes on in the
-// terminal's foreground.
+// terminal's foreground. Afterwards the run takes the foreground back only from the program's
+// own group: when someone else has it (the shell, after the run was stopped and sent on with
+// "bg"), the terminal stays theirs.
 #include "host/process_start.h"
 
 #include <fcntl.h>
@@ -105,8 +107,12 @@ int open_pidfd(pid_t pid) {
 
 class RunningProgram {
  public:
-  explicit RunningProgram(pid_t pid) : pid_(pid), pidfd_(open_pidfd(pid)) {}
+  explicit RunningProgram(pid_t pid) : pid_(pid), pidfd_(open_pidfd(pid)) {
+    terminal::lend_to(pid_);
+  }
   ~RunningProgram() {
+    terminal::take_foreground_from(pid_);
+    terminal::end_lending();
     if (pidfd_ >= 0) close(pidfd_);
   }
   RunningProgram(const RunningProgram&) = delete;
@@ -194,7 +200,7 @@ class RunningProgram {
     stopped_ = true;
     const int foreground = terminal::foreground_group();
     if (foreground > 0 && foreground != getpgrp()) {
-      if (foreground == pid_) terminal::set_foreground_group(getpgrp());
+      terminal::take_foreground_from(pid_);
       raise(SIGTSTP);  // goes on here when the run is continued
     }
     keep_in_foreground();
@@ -205,7 +211,7 @@ class RunningProgram {
   // program goes on; without a terminal (or a foreground) it goes on at once.
   void keep_in_foreground() {
     const int foreground = terminal::foreground_group();
-    if (foreground == getpgrp()) terminal::set_foreground_group(pid_);
+    if (foreground == getpgrp()) terminal::lend_to(pid_);
     if (stopped_ && (foreground == getpgrp() || foreground <= 0)) {
       stopped_ = false;
       kill(-pid_, SIGCONT);
@@ -267,9 +273,9 @@ class PosixProcessStarter final : public ProcessStarter {
     if (output[1] >= 0) close(output[1]);
     if (error == 0) RunningProgram(pid).wait_for_end(output[0], sink);
     if (output[0] >= 0) close(output[0]);
-    // Also after a failed start: the program may have taken the foreground before its exec
-    // failed.
-    if (settings.hands_on_terminal()) terminal::set_foreground_group(getpgrp());
+    // After a failed start the program may have taken the foreground before its exec failed;
+    // its group has no process left.
+    if (error != 0 && settings.hands_on_terminal()) terminal::take_foreground_from(0);
     return start_failure_of_errno(error);
   }
 };

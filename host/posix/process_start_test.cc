@@ -60,15 +60,6 @@ TEST(PosixProcessStarter, HandsOverTheEnvironment) {
   EXPECT_EQ(run.output, "COMSPEC=/x/cmd\nB=2\n");
 }
 
-// The program started gets the default handling of a signal that the run ignores.
-TEST(PosixProcessStarter, ProgramGetsDefaultSignals) {
-  const auto previous = std::signal(SIGINT, SIG_IGN);
-  const Started run = run_with_sink("/bin/sh", {"-c", "kill -INT $$; echo survived"});
-  std::signal(SIGINT, previous);
-  EXPECT_EQ(run.failure, StartFailure::none);
-  EXPECT_EQ(run.output, "");
-}
-
 // A path that names no program, a folder or a file that is not a program: "other".
 TEST(PosixProcessStarter, StartFailuresAreOther) {
   namespace fs = std::filesystem;
@@ -408,6 +399,35 @@ TEST(PosixProcessStarter, ProgramStartsWithDefaultSignals) {
           "the program starts with signals ignored: " + std::to_string(mask("SigIgn")));
     check(mask("SigBlk") == 0, "the program starts with signals held off");
   })));
+}
+
+// The program started gets the default handling of a signal that the run ignores on its own,
+// and keeps ignoring one that was ignored when the run started (SIGHUP under nohup, SIGQUIT of
+// a job that a shell without job control sends to the background).
+TEST(PosixProcessStarter, ProgramGetsDefaultSignals) {
+  struct Case {
+    std::string story;
+    int sent;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"SIGINT, ignored by the run", SIGINT, ""},
+      {"SIGQUIT, ignored when the run started", SIGQUIT, "survived\n"},
+      {"SIGHUP, ignored when the run started", SIGHUP, "survived\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    EXPECT_TRUE(child_passed(status_of_detached_child([&](ChildChecks& check) {
+      for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+      signal(SIGQUIT, SIG_IGN);
+      signal(SIGHUP, SIG_IGN);
+      signals::install_handlers();
+      const Started run = run_with_sink(
+          "/bin/sh", {"-c", "kill -" + std::string(sigabbrev_np(c.sent)) + " $$; echo survived"});
+      check(run.failure == StartFailure::none, "the program did not start");
+      check(run.output == c.output, "the program told \"" + run.output + "\"");
+    })));
+  }
 }
 
 }  // namespace

@@ -1,16 +1,27 @@
 // The signals of the run, all in one place.
 //
+// - A signal that is ignored when the run starts stays ignored (nohup's SIGHUP, and SIGINT and
+//   SIGQUIT of a job that a shell without job control starts in the background), also for the
+//   programs that the run starts; so do the end requests and stops below. Only the crash
+//   signals are caught all the same, so that a real crash gives the terminal back; one of them
+//   sent from outside is then ignored.
 // - Ignored: SIGPIPE and SIGXFSZ (a write to a reader that went away, or beyond the file size
 //   limit, fails as a write), SIGINT and SIGQUIT (Ctrl-C is a key; a Ctrl-C that stops a
 //   command must not end the run).
 // - End requests: SIGTERM, SIGHUP and every other signal whose default action ends a process
 //   (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...). The handler notes the first one and
 //   writes a byte to a self-pipe that every wait watches; the main loop ends the run.
-// - Stops (SIGTSTP, SIGTTIN, SIGTTOU): the handler gives the terminal back, stops the process,
-//   and on SIGCONT takes the terminal again and asks for a redraw.
-// - SIGCONT and SIGWINCH ask for a redraw of the whole screen.
+// - Stops (SIGTSTP, SIGTTIN, SIGTTOU): the handler gives the terminal back and stops the
+//   process; continued, it settles the continue as settle_continue does.
+// - SIGCONT asks for a redraw, and for settle_continue: in the foreground, the run takes the
+//   terminal over again (whenever its settings differ from the run's: a SIGSTOP runs no
+//   handler); in the background, where the terminal is the shell's, it sends nothing, reads
+//   nothing and stops again, as a program that touches its terminal from the background does.
+//   With an end request waiting it takes nothing over and draws nothing more.
+// - SIGWINCH asks for a redraw of the whole screen.
 // - Crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP): the handler gives the
-//   terminal back and lets the signal end the process as it would have.
+//   terminal back, sends the process group of a command that runs SIGTERM and SIGCONT, and lets
+//   the signal end the process as it would have.
 #pragma once
 
 #include <vector>
@@ -24,7 +35,8 @@ void ignore_write_signals();
 void install_handlers();
 
 // The signals that this process ignores and a program that it starts must get back in their
-// default handling (a handled signal goes back to its default at exec by itself).
+// default handling (a handled signal goes back to its default at exec by itself): those that
+// the run ignores on its own, not those that it found ignored at its start.
 const std::vector<int>& ignored();
 
 // True once an end request has arrived.
@@ -43,8 +55,24 @@ bool wait_until_ready(int descriptor, short events);
 // something else than the program drew.
 bool take_redraw();
 
+// What a continue asks for, settled once the handlers of the signals that came with it have
+// run; the main loop settles it before it draws. With an end request waiting (a shell's
+// "kill %1": SIGTERM, then SIGCONT) the run lets the screen go and draws nothing more;
+// continued in the background while it wants the terminal, it stops again until it is brought
+// to the foreground; in the foreground it takes the terminal over again. Nothing when no
+// continue came since the last call.
+void settle_continue();
+
+// Stops the process, as the system stops a process that touches its terminal from the
+// background (SIGTTOU), until its group is the terminal's foreground group. True then; false
+// without a terminal, once an end request has arrived, or when the process cannot be stopped (an
+// orphaned process group, which no shell could continue, or the first process of a PID
+// namespace). Async-signal-safe.
+bool wait_for_foreground();
+
 // Ends the process by the signal that asked for the end, in its default handling, as if the
-// run had not caught it. Does not return.
+// run had not caught it; where that signal cannot end it (the first process of a PID
+// namespace), by exit status 128 + its number. Does not return.
 [[noreturn]] void end_by_request();
 
 }  // namespace hof::signals

@@ -1,12 +1,15 @@
-// Tests of the run's signals: the ones ignored, each end request and its self-pipe, the
-// redraws asked for, the wait that an end request cuts short, and the end by the signal that
-// asked for it. Each case runs in a child process of its own, in a session without a terminal,
-// since dispositions and the end request are process-wide and last.
+// Tests of the run's signals: the ones ignored, also those ignored when the run starts, each end
+// request and its self-pipe, the redraws asked for, the wait that an end request cuts short, the
+// end by the signal that asked for it, and a crash that ends a command's process group too; and
+// as the first process of a PID namespace, where a signal in its default handling does nothing.
+// Each case runs in a child process of its own, in a session without a terminal, since
+// dispositions and the end request are process-wide and last.
 #include "host/posix/signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -19,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/posix/terminal.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/polling_thread.h"
@@ -93,6 +97,29 @@ TEST(PosixSignals, IgnoredSignals) {
       raise(number);
     }
     check(!signals::end_requested(), "an ignored signal asked for the end of the run");
+  })));
+}
+
+// A signal ignored when the run starts stays ignored, an end request (nohup's SIGHUP), a stop
+// or an interrupt alike, and a program that the run starts keeps it ignored; a crash signal
+// sent from outside is ignored too. The run's own ignored signals and its handlers of the other
+// signals are as always.
+TEST(PosixSignals, IgnoredWhenTheRunStartsStaysIgnored) {
+  EXPECT_TRUE(child_passed(status_of_child([](ChildChecks& check) {
+    for (int number : {SIGHUP, SIGINT, SIGTSTP, SIGUSR1, SIGSEGV}) signal(number, SIG_IGN);
+    signals::install_handlers();
+    for (int number : {SIGHUP, SIGINT, SIGTSTP, SIGUSR1}) {
+      check(is_ignored(number), name_of(number) + " is not ignored any more");
+    }
+    std::vector<int> named = signals::ignored();
+    std::sort(named.begin(), named.end());
+    check(named == std::vector<int>{SIGQUIT, SIGPIPE, SIGXFSZ},
+          "a program started does not get exactly SIGQUIT, SIGPIPE and SIGXFSZ in their default "
+          "handling");
+    for (int number : {SIGHUP, SIGINT, SIGTSTP, SIGUSR1, SIGSEGV}) kill(getpid(), number);
+    check(!signals::end_requested(), "a signal ignored at the start asked for the end");
+    raise(SIGTERM);
+    check(signals::end_requested(), "SIGTERM, handled as always, asked for no end");
   })));
 }
 
@@ -240,6 +267,90 @@ TEST(PosixSignals, BreakpointEndsTheProcess) {
   })));
 }
 #endif
+
+// A crash while a command runs also ends the command's process group: SIGTERM, and SIGCONT so
+// that a stopped group acts on it; then the crash ends the run as it would have.
+TEST(PosixSignals, CrashEndsTheCommandsGroup) {
+  for (const bool command_stopped : {false, true}) {
+    SCOPED_TRACE(command_stopped ? "a stopped command" : "a running command");
+    EXPECT_TRUE(child_passed(status_of_child([&](ChildChecks& check) {
+      const pid_t command = fork();
+      if (command == 0) {
+        setpgid(0, 0);
+        pause();
+        _exit(0);
+      }
+      setpgid(command, command);
+      if (command_stopped) {
+        kill(command, SIGSTOP);
+        int stopped = 0;
+        waitpid(command, &stopped, WUNTRACED);
+      }
+      const pid_t crashing = fork();
+      if (crashing == 0) {
+        signals::install_handlers();
+        terminal::lend_to(command);
+        kill(getpid(), SIGSEGV);
+        _exit(0);
+      }
+      int how = 0;
+      waitpid(crashing, &how, 0);
+      check(WIFSIGNALED(how) && WTERMSIG(how) == SIGSEGV,
+            WIFSIGNALED(how) ? "ended by " + name_of(WTERMSIG(how)) : "exited");
+      // Bounded: the command's own end, or SIGKILL after five seconds.
+      bool ended = false;
+      for (int look = 0; look < 500 && !ended; ++look) {
+        ended = waitpid(command, &how, WNOHANG) == command;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!ended) {
+        kill(command, SIGKILL);
+        waitpid(command, &how, 0);
+      }
+      check(ended && WIFSIGNALED(how) && WTERMSIG(how) == SIGTERM,
+            "the command's group was not ended by SIGTERM");
+    })));
+  }
+}
+
+// As the first process of a PID namespace, where a signal in its default handling does nothing,
+// the run still ends as a shell shows the signal's end: a crash sent from outside and an end
+// request with exit status 128 + the number; a stop that cannot stop it leaves it going on.
+// Needs the right to make a PID namespace (root, say).
+TEST(PosixSignals, FirstProcessOfAPidNamespace) {
+  struct Case {
+    std::string story;
+    int sent;
+    int status;
+  };
+  const Case cases[] = {
+      {"a crash signal", SIGSEGV, 128 + SIGSEGV},
+      {"an end request", SIGTERM, 128 + SIGTERM},
+      {"a stop, then an end request", SIGTSTP, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    const int status = status_of_child([&](ChildChecks& check) {
+      if (unshare(CLONE_NEWPID) != 0) _exit(kChildSetupFailed);
+      const pid_t first = fork();
+      if (first == 0) {
+        if (getpid() != 1) _exit(1);
+        signals::install_handlers();
+        kill(getpid(), c.sent);
+        if (c.sent == SIGTSTP) raise(SIGTERM);
+        if (signals::end_requested()) signals::end_by_request();
+        _exit(2);  // the signal did nothing
+      }
+      int how = 0;
+      waitpid(first, &how, 0);
+      check(WIFEXITED(how) && WEXITSTATUS(how) == c.status,
+            WIFEXITED(how) ? "exited with " + std::to_string(WEXITSTATUS(how))
+                           : "ended by " + name_of(WTERMSIG(how)));
+    });
+    if (status == kChildSetupFailed) GTEST_SKIP() << "no right to make a PID namespace";
+    EXPECT_TRUE(child_passed(status));
+  }
+}
 
 }  // namespace
 }  // namespace hof

@@ -1,6 +1,7 @@
 // Standard input and output on a POSIX host. A stream is the console when it is a terminal and
 // that terminal is the controlling terminal of our session; a file, a pipe, /dev/null, another
-// terminal or a closed stream counts as redirected.
+// terminal or a closed stream counts as redirected. A text for a terminal goes out in the
+// glyphs of the terminal's character set, chosen from the environment as the display's is.
 #include "host/standard_streams.h"
 
 #include <fcntl.h>
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
+#include "host/posix/character_set_choice.h"
+#include "host/posix/glyph_text.h"
 #include "host/posix/signals.h"
 
 namespace hof {
@@ -44,6 +48,12 @@ class PosixStandardStreams final : public StandardStreams {
 
   bool output_is_console() override { return is_console(STDOUT_FILENO); }
   bool input_is_console() override { return is_console(STDIN_FILENO); }
+  bool output_is_terminal() override { return isatty(STDOUT_FILENO) == 1; }
+
+  void write_output_text(std::string_view text) override {
+    if (!glyphs_) glyphs_.emplace(terminal_glyph_table());
+    write_output(glyph_text(*glyphs_, text));
+  }
 
   // Waits before each piece until standard output takes it, so that a pipe whose reader has
   // stopped reading cannot outlast a request to end the run; the pieces are small enough to fit
@@ -58,6 +68,9 @@ class PosixStandardStreams final : public StandardStreams {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
   }
+
+ private:
+  std::optional<GlyphTable> glyphs_;  // chosen at the first text
 };
 
 }  // namespace

@@ -16,23 +16,35 @@ class PosixSystemState final : public SystemState {
   void take_over() override {
     // The handlers first, so that a stop or a crash while the terminal changes gives it back.
     signals::install_handlers();
+    signals::wait_for_foreground();
     terminal::enter_run_mode();
   }
 
   void give_back() override { terminal::restore_settings(); }
 
+  bool may_draw() override {
+    signals::settle_continue();
+    return terminal::may_draw();
+  }
+
   bool end_requested() override { return signals::end_requested(); }
 
   [[noreturn]] void exit_process(int status) override {
-    give_back();
+    // The hand-back goes out under the run's output flags, which nothing garbles; the
+    // operator's own come back after it.
+    terminal::restore_settings();
     terminal::hand_back_at_end();
+    terminal::restore_all_settings();
     std::fflush(nullptr);
     std::exit(status);
   }
 
   [[noreturn]] void end_on_request() override {
-    give_back();
+    // The hand-back goes out under the run's output flags, which nothing garbles; the
+    // operator's own come back after it.
+    terminal::restore_settings();
     terminal::hand_back_at_end();
+    terminal::restore_all_settings();
     std::fflush(nullptr);
     signals::end_by_request();
   }

@@ -1,7 +1,8 @@
 // Tests of the controlling terminal's module: the run's mode and the settings given back, the
 // keys typed ahead kept through both, the hand-back of a stop and the take-over of a continue,
-// the foreground group, and the descriptor itself. Each test runs in a child process of its own,
-// on a fresh terminal, since the module works on process-wide state.
+// what the run may draw, the foreground lent to a command and taken back, and the descriptor
+// itself. Each test runs in a child process of its own, on a fresh terminal, since the module
+// works on process-wide state.
 #include "host/posix/terminal.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include "host/posix/signals.h"
 #include "screen/sequences.h"
+#include "host/system_state.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_on_terminal.h"
 #include "tests/support/child_terminal.h"
@@ -142,11 +144,62 @@ TEST(PosixTerminal, DescriptorOpenedOnce) {
   }));
 }
 
+// The output processing that would change the bytes of a frame is off in the run's mode (no
+// upper-casing, no CR turned into LF or dropped, no LF taken as a return, no tabs expanded, no
+// fill or delays); OPOST and ONLCR stay as the user had them. Given back for a command, whose
+// output the run draws, the run's output flags stay; at the end the user's come back whole, and
+// so they do for a stop during the command.
+TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
+  struct Case {
+    std::string story;
+    tcflag_t users;
+    tcflag_t run;
+  };
+  const Case cases[] = {
+      {"every garbling flag at once",
+       OPOST | ONLCR | OLCUC | OCRNL | ONOCR | ONLRET | OFILL | OFDEL | TAB3 | NL1 | CR2 | BS1 |
+           VT1 | FF1,
+       OPOST | ONLCR},
+      {"upper-casing alone", OPOST | OLCUC, OPOST},
+      {"CR as LF, LF without CR", OPOST | OCRNL, OPOST},
+      {"the usual ones", OPOST | ONLCR, OPOST | ONLCR},
+      {"no output processing", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    HOF_EXPECT_CHILD_PASSED(
+        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+          termios users = settings_of(tty);
+          users.c_oflag = c.users;
+          tcsetattr(tty.subsidiary(), TCSANOW, &users);
+          terminal::enter_run_mode();
+          check(settings_of(tty).c_oflag == c.run,
+                "the run's output flags are " + std::to_string(settings_of(tty).c_oflag));
+          terminal::restore_settings();
+          check(settings_of(tty).c_oflag == c.run,
+                "for a command, given back as " + std::to_string(settings_of(tty).c_oflag));
+          check((settings_of(tty).c_lflag & ICANON) == (users.c_lflag & ICANON),
+                "for a command, the input is not the user's");
+          terminal::restore_settings_now();
+          check(settings_of(tty).c_oflag == c.users,
+                "for a stop, given back as " + std::to_string(settings_of(tty).c_oflag));
+          terminal::note_continue();  // and the run goes on in the foreground
+          check(settings_of(tty).c_oflag == c.run,
+                "after the stop, the command's output goes on with " +
+                    std::to_string(settings_of(tty).c_oflag));
+          terminal::restore_all_settings();
+          check(settings_of(tty).c_oflag == c.users,
+                "at the end, given back as " + std::to_string(settings_of(tty).c_oflag));
+        }));
+  }
+}
+
 // A stop's hand-back gives the user's settings back and sends the bytes that reset the colours
 // and the character set (G0 designated and shifted in), turn line wrapping on and show the cursor
-// in the terminal's own shape, once per take-over;
-// the continue takes the terminal over again only while the run wants it and has the
-// foreground.
+// in the terminal's own shape, once per take-over. The continue takes the terminal over again
+// only while the run wants it and has the foreground; it compares the settings in force with
+// the run's, so that settings changed behind the run's back (a SIGSTOP runs no handler, and the
+// shell puts its own in place) are set again.
 TEST(PosixTerminal, StopAndContinue) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
@@ -170,14 +223,23 @@ TEST(PosixTerminal, StopAndContinue) {
     check(differences(settings_of(tty), run).empty(),
           "the continue did not take over: " + differences(settings_of(tty), run));
 
-    // Continued in the background: the terminal stays the shell's until a continue in the
-    // foreground.
-    terminal::restore_settings_now();
-    check(tty.take_output() == handback, "the hand-back after a continue sent other bytes");
+    // A SIGSTOP, and the shell's own settings put in place meanwhile.
+    tcsetattr(tty.subsidiary(), TCSANOW, &users);
+    terminal::enter_run_mode_again();
+    check(differences(settings_of(tty), run).empty(),
+          "settings changed behind the run's back stayed: " + differences(settings_of(tty), run));
+
+    // In the background the terminal stays the shell's, settings and screen, until a continue
+    // in the foreground.
+    // (The settings change before the hand-on: this process's group is an orphaned one, which
+    // may not change them from the background.)
+    tcsetattr(tty.subsidiary(), TCSANOW, &users);
     const pid_t other = start_other_group();
     tty.hand_foreground_to(other);
+    terminal::restore_settings_now();
     terminal::enter_run_mode_again();
-    check(differences(settings_of(tty), users).empty(), "taken over from the background");
+    check(differences(settings_of(tty), users).empty(), "touched from the background");
+    check(tty.take_output() == "", "bytes sent from the background");
     tty.hand_foreground_to(getpgrp());
     terminal::enter_run_mode_again();
     check(differences(settings_of(tty), run).empty(), "not taken over in the foreground again");
@@ -193,10 +255,10 @@ TEST(PosixTerminal, StopAndContinue) {
 
 // On a stalled link (nobody reads the terminal, its output queue is full) a stop still gives the
 // cursor back: the queued output is thrown away and the hand-back goes out behind what the
-// reader had already taken, before the stop; and the settings come back. The hand-back at the
-// end does the same after a short wait.
+// reader had already taken, before the stop. The hand-back at the end does the same after a
+// short wait, and the settings come back.
 // (The child leads a process group of its own that no shell controls, so that the stop itself
-// does not take place.)
+// does not take place, and the run goes on with the terminal taken again.)
 TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
   for (const bool at_the_end : {false, true}) {
     SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
@@ -213,8 +275,10 @@ TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
           } else {
             raise(SIGTSTP);
           }
-          check(differences(settings_of(tty), users).empty(),
-                "the settings were not given back: " + differences(settings_of(tty), users));
+          if (at_the_end) {
+            check(differences(settings_of(tty), users).empty(),
+                  "the settings were not given back: " + differences(settings_of(tty), users));
+          }
           // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
           // holds up to 4 KB).
           const std::string arrived = tty.drain();
@@ -226,50 +290,302 @@ TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
   }
 }
 
+// The settings are given back only in the foreground: from the background they are the
+// foreground's, and stay as they are.
+TEST(PosixTerminal, GiveBackOnlyInTheForeground) {
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    const termios users = users_settings(tty);
+    terminal::enter_run_mode();
+    termios shells = users;
+    shells.c_lflag &= static_cast<tcflag_t>(~ECHO);  // a line editor's own mode, say
+    tcsetattr(tty.subsidiary(), TCSANOW, &shells);
+    const pid_t other = start_other_group();
+    tty.hand_foreground_to(other);
+    terminal::restore_settings();
+    check(differences(settings_of(tty), shells).empty(),
+          "the shell's settings changed from the background: " +
+              differences(settings_of(tty), shells));
+    check(!terminal::wants_terminal(), "the run still wants the terminal");
+    tty.hand_foreground_to(getpgrp());
+    end_other_group(other);
+  }));
+}
+
+// The run may draw while the screen is its own and the foreground is its group's, or that of the
+// command it lends the terminal to; not after a stop or in the background until a continue in
+// the foreground gives the screen back. A continue with the end near lets the screen go, and a
+// terminal still in the run's settings gets the hand-back once.
+TEST(PosixTerminal, WhatTheRunMayDraw) {
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    const termios users = users_settings(tty);
+    const std::string handback(sequence::kHandback);
+    check(!terminal::may_draw(), "may draw before the take-over");
+    terminal::enter_run_mode();
+    check(terminal::may_draw(), "may not draw after the take-over");
+
+    terminal::screen_lost();  // a stop
+    check(!terminal::may_draw(), "may draw after a stop");
+    terminal::note_continue();  // in the foreground
+    check(terminal::may_draw(), "may not draw after a continue in the foreground");
+
+    const pid_t other = start_other_group();
+    tty.hand_foreground_to(other);
+    check(!terminal::may_draw(), "may draw while another group has the foreground");
+    terminal::note_continue();  // in the background
+    tty.hand_foreground_to(getpgrp());
+    check(!terminal::may_draw(), "may draw before the screen is the run's again");
+    terminal::note_continue();
+    check(terminal::may_draw(), "may not draw once back in the foreground");
+
+    // A command that runs has the terminal lent; its output is drawn for it.
+    terminal::restore_settings();
+    terminal::lend_to(other);
+    check(tcgetpgrp(tty.subsidiary()) == other, "the foreground was not lent to the command");
+    check(terminal::may_draw(), "may not draw the command's output");
+    terminal::take_foreground_from(other);
+    terminal::end_lending();
+    terminal::enter_run_mode();
+
+    tty.take_output();
+    terminal::let_go();
+    check(!terminal::may_draw(), "may draw after letting go");
+    check(tty.take_output() == handback, "letting go sent no hand-back");
+    terminal::let_go();
+    check(tty.take_output() == "", "a second letting go sent bytes");
+    terminal::restore_settings();
+    check(differences(settings_of(tty), users).empty(), "not given back at the end");
+    end_other_group(other);
+  }));
+}
+
+// The foreground is lent to a command's group only while the run has it, and taken back only
+// from that group, or from a group with no process left; from anyone else (the shell, after the
+// run went on with "bg") it is not taken.
+TEST(PosixTerminal, ForegroundLentAndTakenBack) {
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    const auto foreground = [&] { return tcgetpgrp(tty.subsidiary()); };
+    check(terminal::foreground_group() == getpgrp(), "the session's own group is not told");
+    const pid_t command = start_other_group();
+    const pid_t shell = start_other_group();
+
+    terminal::lend_to(command);
+    check(foreground() == command, "not lent to the command");
+    check(terminal::borrower() == command, "the command's group is not noted");
+    check(terminal::foreground_group() == command, "the command's group is not told");
+    tty.hand_foreground_to(shell);  // the run stopped, the shell took the terminal, "bg"
+    terminal::lend_to(command);
+    check(foreground() == shell, "lent on from the background");
+    terminal::take_foreground_from(command);
+    check(foreground() == shell, "taken from the shell");
+    tty.hand_foreground_to(command);  // "fg", and the command has it again
+    terminal::take_foreground_from(shell);
+    check(foreground() == command, "taken from the command for another group's sake");
+    terminal::take_foreground_from(command);
+    check(foreground() == getpgrp(), "not taken back from the command");
+    terminal::end_lending();
+    check(terminal::borrower() == 0, "the command's group is still noted");
+
+    // A command that took the foreground and died before anyone knew its number.
+    const pid_t gone = start_other_group();
+    tty.hand_foreground_to(gone);
+    end_other_group(gone);
+    terminal::take_foreground_from(0);
+    check(foreground() == getpgrp(), "not taken back from a group with no process");
+    end_other_group(command);
+    end_other_group(shell);
+  }));
+}
+
+// Waits, within a bound, until the process stops, goes on or ends; kills it after the bound.
+// The waitpid status; -1 after the bound.
+int next_change(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int status = 0;
+    const pid_t changed = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (changed == pid) return status;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool stopped(int status) { return status != -1 && WIFSTOPPED(status); }
+bool exited_with(int status, int code) {
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
 // A run started in the background stops at its take-over, as a program that takes over its
 // terminal should, without touching the terminal: the shell's settings and screen stay as they
-// are. Once it has the foreground and goes on, the take-over takes effect.
+// are. Continued in the background ("bg") it stops again, still without a byte or a change; once
+// it has the foreground and goes on, the take-over takes effect.
 TEST(PosixTerminal, TakeOverFromTheBackground) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const pid_t run = fork();
     if (run == 0) {
       setpgid(0, 0);
-      signals::install_handlers();
-      terminal::enter_run_mode();  // stops here until the run has the foreground
+      make_posix_system_state()->take_over();  // stops here until the run has the foreground
       _exit(differences(settings_of(tty), run_mode_of(users)).empty() ? 0 : 1);
     }
     setpgid(run, run);
-    int status = 0;
-    if (!check(waitpid(run, &status, WUNTRACED) == run && WIFSTOPPED(status),
-               "the run did not stop")) {
-      kill(run, SIGKILL);
-      return;
-    }
+    if (!check(stopped(next_change(run)), "the run did not stop")) return;
     check(differences(settings_of(tty), users).empty(),
           "the stop changed " + differences(settings_of(tty), users));
     check(tty.take_output() == "", "the stop sent bytes to the shell's screen");
+
+    kill(run, SIGCONT);
+    if (!check(stopped(next_change(run)), "continued in the background, it did not stop again"))
+      return;
+    check(differences(settings_of(tty), users).empty(),
+          "the continue in the background changed " + differences(settings_of(tty), users));
+    check(tty.take_output() == "", "the continue in the background sent bytes");
+
     tty.hand_foreground_to(run);
     kill(run, SIGCONT);
-    check(waitpid(run, &status, 0) == run && WIFEXITED(status) && WEXITSTATUS(status) == 0,
-          "not taken over in the foreground");
+    check(exited_with(next_change(run), 0), "not taken over in the foreground");
     tty.hand_foreground_to(getpgrp());
   }));
 }
 
-// The foreground group is told, and handed on, also back from the background (where a change
-// needs SIGTTOU held off).
-TEST(PosixTerminal, ForegroundGroup) {
+// A run stopped in its take-over by a shell, then sent on in the background while an end
+// request waits (the shell's "kill %1": SIGTERM, then SIGCONT), stops no more: the wait for the
+// foreground gives up, and the run ends without having touched the terminal.
+TEST(PosixTerminal, EndRequestWhileWaitingForTheForeground) {
   HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
-    check(terminal::foreground_group() == getpgrp(), "the session's own group is not told");
-    const pid_t other = start_other_group();
-    terminal::set_foreground_group(other);
-    check(tcgetpgrp(tty.subsidiary()) == other, "not handed to another group");
-    check(terminal::foreground_group() == other, "the other group is not told");
-    terminal::set_foreground_group(getpgrp());
-    check(tcgetpgrp(tty.subsidiary()) == getpgrp(), "not taken back from the background");
-    end_other_group(other);
+    const termios users = users_settings(tty);
+    const pid_t run = fork();
+    if (run == 0) {
+      setpgid(0, 0);
+      signals::install_handlers();
+      const bool held = signals::wait_for_foreground();
+      _exit(!held && signals::end_requested() ? 0 : 1);
+    }
+    setpgid(run, run);
+    if (!check(stopped(next_change(run)), "the run did not stop")) return;
+    kill(run, SIGTERM);
+    kill(run, SIGCONT);
+    check(exited_with(next_change(run), 0), "the wait went on despite the end request");
+    check(differences(settings_of(tty), users).empty(), "the terminal was touched");
+    check(tty.take_output() == "", "bytes were sent");
   }));
+}
+
+// A stand-in for the run's main loop in a process group of its own with the foreground: it takes
+// the terminal over as the run does, then draws a frame ("F") whenever the system state lets it,
+// until an end request arrives; then it draws the end's last frame where it may, gives the
+// terminal back as the run does and exits with 0.
+void draw_a_frame() { [[maybe_unused]] const ssize_t drawn = write(terminal::fd(), "F", 1); }
+
+pid_t start_run_loop(ChildTerminal& tty) {
+  const pid_t run = fork();
+  if (run == 0) {
+    setpgid(0, 0);
+    tty.hand_foreground_to(getpgrp());
+    const auto system = make_posix_system_state();
+    system->take_over();
+    while (!signals::end_requested()) {
+      if (system->may_draw()) draw_a_frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (system->may_draw()) draw_a_frame();  // the end's last frame
+    system->give_back();
+    _exit(0);
+  }
+  setpgid(run, run);
+  tty.hand_foreground_to(run);
+  return run;
+}
+
+// Whether a frame arrives within a bound.
+bool draws(ChildTerminal& tty) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (tty.take_output().value_or("").find('F') != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Stopped and continued as a shell does it, the run draws only with the foreground and the
+// screen its own: continued in the background ("bg") it stops again without a byte; after a
+// SIGSTOP, which runs no handler, and the shell's own settings put in place, the continue in
+// the foreground sets the run's again; an end request that comes while it is stopped ("kill
+// %1": SIGTERM, then SIGCONT) ends it without a frame, with the hand-back only where the
+// terminal is still in the run's hands.
+TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
+  enum class Story {
+    bg_then_fg,
+    sigstop_then_fg,
+    sigstop_bg_then_fg,
+    kill_stopped,
+    kill_sigstopped,
+    kill_then_fg
+  };
+  const Story stories[] = {Story::bg_then_fg,   Story::sigstop_then_fg, Story::sigstop_bg_then_fg,
+                           Story::kill_stopped, Story::kill_sigstopped, Story::kill_then_fg};
+  const std::string handback(sequence::kHandback);
+  for (const Story story : stories) {
+    SCOPED_TRACE(static_cast<int>(story));
+    HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty,
+                                                            ChildChecks& check) {
+      const termios users = users_settings(tty);
+      const termios run_mode = run_mode_of(users);
+      const pid_t run = start_run_loop(tty);
+      if (!check(draws(tty), "the run never drew")) {
+        kill(run, SIGKILL);
+        return;
+      }
+      const bool by_sigstop = story == Story::sigstop_then_fg ||
+                              story == Story::sigstop_bg_then_fg ||
+                              story == Story::kill_sigstopped || story == Story::kill_then_fg;
+      kill(run, by_sigstop ? SIGSTOP : SIGTSTP);
+      if (!check(stopped(next_change(run)), "the run did not stop")) return;
+      // The shell takes the terminal back, in its own settings.
+      tty.hand_foreground_to(getpgrp());
+      tcsetattr(tty.subsidiary(), TCSANOW, &users);
+      tty.take_output();
+
+      switch (story) {
+        case Story::bg_then_fg:
+        case Story::sigstop_bg_then_fg:
+          kill(run, SIGCONT);
+          check(stopped(next_change(run)), "continued in the background, it went on");
+          check(tty.take_output() == "", "bytes sent from the background");
+          check(differences(settings_of(tty), users).empty(), "touched from the background");
+          [[fallthrough]];
+        case Story::sigstop_then_fg:
+          tty.hand_foreground_to(run);
+          kill(run, SIGCONT);
+          check(draws(tty), "not drawn again in the foreground");
+          check(differences(settings_of(tty), run_mode).empty(),
+                "going on without the run's settings: " + differences(settings_of(tty), run_mode));
+          kill(run, SIGTERM);
+          check(exited_with(next_change(run), 0), "did not end on the request");
+          break;
+        case Story::kill_stopped:
+        case Story::kill_sigstopped:
+          kill(run, SIGTERM);
+          kill(run, SIGCONT);
+          check(exited_with(next_change(run), 0), "did not end on the request");
+          check(tty.take_output() == "", "bytes sent as it ended in the background");
+          check(differences(settings_of(tty), users).empty(), "the shell's settings changed");
+          break;
+        case Story::kill_then_fg:
+          kill(run, SIGTERM);
+          tty.hand_foreground_to(run);
+          tcsetattr(tty.subsidiary(), TCSANOW, &run_mode);  // as if nobody had changed them
+          kill(run, SIGCONT);
+          check(exited_with(next_change(run), 0), "did not end on the request");
+          check(tty.take_output() == handback, "not the hand-back alone");
+          check(differences(settings_of(tty), users).empty(), "not given back at the end");
+          tty.hand_foreground_to(getpgrp());
+          break;
+      }
+    }));
+  }
 }
 
 }  // namespace

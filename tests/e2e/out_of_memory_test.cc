@@ -1,0 +1,92 @@
+// Too little memory for the screen of a large window (a small "ulimit -v" on a 255 x 255
+// terminal): wherever the memory runs out, from the setting up to the first prompt, the run
+// ends with fault 7 "Out of memory" and exit status 255, never with the runtime's own message
+// and SIGABRT. The limits tried step from the least under which the program loads at all up to
+// one under which it shows its first prompt.
+#include <signal.h>
+
+#include <string>
+
+#include "tests/e2e/hof_run.h"
+
+namespace hof::e2e {
+namespace {
+
+constexpr int kLargest = 255;
+constexpr std::string_view kOutOfMemory = "Out of memory";
+// The shell's status when the program cannot even be loaded.
+constexpr int kNotLoaded = 127;
+
+class OutOfMemoryTest : public HofRunTest {
+ protected:
+  enum class Outcome { not_loaded, first_prompt, fault, other };
+
+  struct Tried {
+    Outcome outcome = Outcome::other;
+    int status = kNoExit;
+    std::string shown;  // the screen, for a failure message
+  };
+
+  // A run under the limit (in KB of address space), on the largest terminal.
+  Tried try_limit(long kilobytes) {
+    PtyOptions options = run_options();
+    options.rows = kLargest;
+    options.columns = kLargest;
+    options.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\"",
+                    HOFREPAIR_PATH};
+    auto& screen = start(options);
+    Tried tried;
+    screen.wait_until([&] {
+      return screen.has_exited() || screen.wait_for_text(kFirstPrompt, milliseconds(0)) ||
+             screen.wait_for_text(kKeyPrompt, milliseconds(0));
+    });
+    if (screen.wait_for_text(kFirstPrompt, milliseconds(0))) {
+      tried.outcome = Outcome::first_prompt;
+      screen.send_signal(SIGTERM);
+      tried.status = screen.wait_for_exit();
+      return tried;
+    }
+    tried.status = screen.has_exited() ? screen.wait_for_exit() : answer_key_prompt();
+    tried.shown = screen.screen_dump();
+    const bool reported = screen.wait_for_text(kOutOfMemory, milliseconds(0));
+    if (tried.status == kNotLoaded && !reported) {
+      tried.outcome = Outcome::not_loaded;
+    } else if (tried.status == kFaultStatus && reported) {
+      tried.outcome = Outcome::fault;
+    }
+    return tried;
+  }
+};
+
+TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit any small address-space limit";
+#else
+  // The least limit under which the program loads, to within 64 KB.
+  long low = 1024;        // too little to load it
+  long high = 64 * 1024;  // enough to show the first prompt
+  ASSERT_EQ(try_limit(high).outcome, Outcome::first_prompt);
+  while (high - low > 64) {
+    const long middle = (low + high) / 2;
+    (try_limit(middle).outcome == Outcome::not_loaded ? low : high) = middle;
+  }
+  // From there on every limit ends with the fault, until one is enough for the first prompt.
+  int faults = 0;
+  bool prompt = false;
+  for (long limit = high; limit < high + 4096 && !prompt; limit += 128) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    const Tried tried = try_limit(limit);
+    prompt = tried.outcome == Outcome::first_prompt;
+    if (tried.outcome == Outcome::fault) ++faults;
+    EXPECT_TRUE(prompt || tried.outcome == Outcome::fault || tried.outcome == Outcome::not_loaded)
+        << "status " << tried.status << "\n"
+        << tried.shown;
+    EXPECT_FALSE(is_crash(tried.status)) << tried.shown;
+  }
+  EXPECT_TRUE(prompt) << "no limit up to 4 MB above the least was enough for the first prompt";
+  EXPECT_GT(faults, 0) << "no limit ran out of memory on the way";
+#endif
+}
+
+}  // namespace
+}  // namespace hof::e2e
