@@ -1,7 +1,8 @@
 // Tests of the POSIX process starter: output through the sink, the environment handed over,
 // the default signal handling of the program started, and the start failures told apart; the
 // program's process group and the terminal's foreground, a background process left holding the
-// output, and an end request that ends the program's whole group.
+// output, a program that stops without a terminal, and an end request that ends the program's
+// whole group.
 #include "host/process_start.h"
 
 #include <gtest/gtest.h>

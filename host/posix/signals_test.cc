@@ -1,9 +1,10 @@
 // Tests of the run's signals: the ones ignored, also those ignored when the run starts, each end
 // request and its self-pipe, the redraws asked for, the wait that an end request cuts short, the
-// end by the signal that asked for it, and a crash that ends a command's process group too; and
-// as the first process of a PID namespace, where a signal in its default handling does nothing.
-// Each case runs in a child process of its own, in a session without a terminal, since
-// dispositions and the end request are process-wide and last.
+// end by the signal that asked for it, a crash that ends a command's process group too, and a
+// system call that the system refuses; and as the first process of a PID namespace, where a
+// signal in its default handling does nothing. Each case runs in a child process of its own, in
+// a session without a terminal (or on a terminal of its own), since dispositions and the end
+// request are process-wide and last.
 #include "host/posix/signals.h"
 
 #include <fcntl.h>

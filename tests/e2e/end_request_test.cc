@@ -1,13 +1,13 @@
 // Requests to end the run where the run waits longest: while the bulletin is read from a FIFO
 // whose writer stays silent or from an endless device, while a command runs whose interpreter
-// (or a child of it) ignores SIGTERM, and at the key prompt; and a crash signal. Each run ends
-// within the wait bound, with the terminal's settings as they were and the cursor shown.
+// (or a child of it) ignores SIGTERM, at the key prompt and on a link that stalls; and a crash
+// signal. Each run ends within the wait bound, with the terminal's settings as they were and the
+// cursor shown.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -155,15 +155,12 @@ TEST_F(EndRequestTest, StalledTerminalAtTheEnd) {
     // A redraw of the whole screen (a resized window), which the stalled link does not take.
     kill(screen.pid(), SIGWINCH);
     std::this_thread::sleep_for(milliseconds(300));
-    const auto requested = std::chrono::steady_clock::now();
     kill(screen.pid(), SIGTERM);
     if (c.reader_comes_back) {
       std::this_thread::sleep_for(milliseconds(100));
     } else {
       EXPECT_TRUE(screen.ended_without_reading(milliseconds(1500)))
-          << "the run waits on the stalled link";
-      const auto waited = std::chrono::steady_clock::now() - requested;
-      EXPECT_LT(waited, milliseconds(1500));
+          << "the run still waits on the stalled link 1.5 s after the request";
     }
     EXPECT_EQ(screen.wait_for_exit(), kEndedByTerm);
     EXPECT_TRUE(information_screen_shown()) << "not drawn whole after the dropped frame";

@@ -1,7 +1,8 @@
 // Job control, run under a job-control shell (hof_job_shell): a stop from outside gives the
 // terminal back before the run stops, and the continue takes it again and redraws the screen,
-// so that a pause in progress goes on seeing single keys; a command stopped at the terminal
-// (Ctrl-Z) stops the run with it, and both go on together in the foreground.
+// so that a pause in progress goes on seeing single keys, however often; a command stopped at
+// the terminal (Ctrl-Z) stops the run with it, and both go on together in the foreground; a run
+// sent on in the background ends by SIGTERM without stopping again.
 #include <signal.h>
 
 #include "tests/e2e/hof_run.h"
@@ -12,6 +13,9 @@ namespace {
 
 constexpr std::string_view kJobStopped = "[job stopped]";
 constexpr int kEndedByTerm = 128 + SIGTERM;
+// The first bytes of a frame of the run: it hides the cursor while it draws. The job shell never
+// hides it.
+constexpr std::string_view kFrameStart = "\x1b[?25l";
 
 class JobControlTest : public HofRunTest {
  protected:
@@ -166,10 +170,6 @@ TEST_F(JobControlTest, CtrlZDuringACommandThenBackground) {
   EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
   expect_terminal_left_clean();
 }
-
-// The first bytes of a frame of the run: it hides the cursor while it draws. The shells never
-// hide it.
-constexpr std::string_view kFrameStart = "\x1b[?25l";
 
 // One run stopped, brought back with "fg", stopped again and brought back again. After each stop
 // the terminal is the shell's in its settings, the cursor shown; after each "fg" it is the run's
