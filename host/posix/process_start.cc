@@ -8,9 +8,10 @@
 // and a background process that it left holding the pipe is not waited for. A request to end
 // the run ends the program's whole process group: SIGTERM, then SIGKILL after a short grace.
 // A program that stops (Ctrl-Z) stops the run with it; it goes on when the run goes on in the
-// terminal's foreground. Afterwards the run takes the foreground back only from the program's
-// own group: when someone else has it (the shell, after the run was stopped and sent on with
-// "bg"), the terminal stays theirs.
+// terminal's foreground; without a terminal, where nobody else could, the run sends every
+// stopped process of the program's group on. Afterwards the run takes the foreground back only
+// from the program's own group: when someone else has it (the shell, after the run was stopped
+// and sent on with "bg"), the terminal stays theirs.
 #include "host/process_start.h"
 
 #include <fcntl.h>
@@ -208,11 +209,18 @@ class RunningProgram {
   }
 
   // While the run has the terminal's foreground the program has it instead, and a stopped
-  // program goes on; without a terminal (or a foreground) it goes on at once.
+  // program goes on. Without a terminal (or a foreground) no shell could ever send on a process
+  // of the program's group that stops, the program or a child that it waits for, which the run
+  // never sees stop: at every look the whole group goes on.
   void keep_in_foreground() {
     const int foreground = terminal::foreground_group();
     if (foreground == getpgrp()) terminal::lend_to(pid_);
-    if (stopped_ && (foreground == getpgrp() || foreground <= 0)) {
+    if (foreground <= 0) {
+      stopped_ = false;
+      kill(-pid_, SIGCONT);
+      return;
+    }
+    if (stopped_ && foreground == getpgrp()) {
       stopped_ = false;
       kill(-pid_, SIGCONT);
     }

@@ -1,7 +1,8 @@
 // Tests of the POSIX process starter: output through the sink, the environment handed over,
 // the default signal handling of the program started, and the start failures told apart; the
 // program's process group and the terminal's foreground, a background process left holding the
-// output, and an end request that ends the program's whole group.
+// output, a program that stops without a terminal, and an end request that ends the program's
+// whole group.
 #include "host/process_start.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,36 @@ TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {
   }));
 }
 
+// Without a terminal no shell can continue a process that stops (it is nobody's job): a program
+// that stops on its own, or a child of it that does while the program waits for it, is
+// continued by the run and goes on to its end; the run comes back promptly instead of waiting
+// for ever.
+TEST(PosixProcessStarter, ProgramThatStopsWithoutATerminalGoesOn) {
+  struct Case {
+    std::string story;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"the program stops by SIGSTOP", "kill -STOP $$; echo went on"},
+      {"the program stops by SIGTSTP", "kill -TSTP $$; echo went on"},
+      {"a child of the program stops by SIGSTOP", "sh -c 'kill -STOP $$; echo went on'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    EXPECT_TRUE(child_passed(status_of_detached_child([&](ChildChecks& check) {
+      signals::install_handlers();
+      const auto started = std::chrono::steady_clock::now();
+      const Started run = run_with_sink("/bin/sh", {"-c", c.script}, {"PATH=/usr/bin:/bin"});
+      const auto took = std::chrono::steady_clock::now() - started;
+      check(run.failure == StartFailure::none, "the start failed");
+      check(run.output == "went on\n", "the program told \"" + run.output + "\"");
+      check(took < std::chrono::seconds(3),
+            "the run came back only after " + std::to_string(took / std::chrono::milliseconds(1)) +
+                " ms");
+    })));
+  }
+}
+
 // An end request while the program runs ends the program's whole process group, its children
 // too: SIGTERM first, which a program may act on (a stopped one as well), then SIGKILL after a
 // short grace for what ignores it, and the run goes on.
@@ -328,9 +359,11 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
       {"a program that ignores SIGTERM", ignores_sigterm + "echo $$; wait", "", false},
       {"a child of the program that ignores SIGTERM", "sh -c \"$CHILD\" & wait",
        ignores_sigterm + "echo $PPID; wait", false},
-      // The program outlives SIGTERM, so that its stopped child is not left to the system.
+      // The program outlives SIGTERM, so that its stopped child is not left to the system. The
+      // child stops again whenever it goes on (without a terminal the run sends it on).
       {"a stopped child of the program", "sh -c \"$CHILD\" & trap '' TERM; wait",
-       "trap 'echo TERM > \"$MARK\"; exit 0' TERM; echo $PPID; kill -STOP $$", true},
+       "trap 'echo TERM > \"$MARK\"; exit 0' TERM; echo $PPID; while :; do kill -STOP $$; done",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);

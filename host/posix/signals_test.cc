@@ -1,29 +1,40 @@
 // Tests of the run's signals: the ones ignored, also those ignored when the run starts, each end
 // request and its self-pipe, the redraws asked for, the wait that an end request cuts short, the
-// end by the signal that asked for it, and a crash that ends a command's process group too; and
-// as the first process of a PID namespace, where a signal in its default handling does nothing.
-// Each case runs in a child process of its own, in a session without a terminal, since
-// dispositions and the end request are process-wide and last.
+// end by the signal that asked for it, a crash that ends a command's process group too, and a
+// system call that the system refuses; and as the first process of a PID namespace, where a
+// signal in its default handling does nothing. Each case runs in a child process of its own, in
+// a session without a terminal (or on a terminal of its own), since dispositions and the end
+// request are process-wide and last.
 #include "host/posix/signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/posix/terminal.h"
+#include "screen/sequences.h"
 #include "tests/support/child_checks.h"
+#include "tests/support/child_on_terminal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/polling_thread.h"
 
@@ -267,6 +278,53 @@ TEST(PosixSignals, BreakpointEndsTheProcess) {
   })));
 }
 #endif
+
+// Makes the system refuse the call with the number from now on, in this process and what it
+// starts, by a SIGSYS that the process may catch (a system call filter's "trap"); false where
+// the system has no such filters.
+bool refuse_system_call(long number) {
+  sock_filter steps[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(steps)), steps};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A system call that the system refuses (SIGSYS from a system call filter, as a container's or a
+// service manager's may set) ends the process by SIGSYS, as it would without the handler, which
+// would otherwise return to a program that goes on as if the call had failed; the terminal gets
+// its settings and the hand-back first.
+TEST(PosixSignals, RefusedSystemCallEndsTheProcess) {
+  if (exit_status_of_child([] { return refuse_system_call(SYS_getpriority) ? 0 : 1; }) != 0) {
+    GTEST_SKIP() << "no system call filters here";
+  }
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    termios users{};
+    tcgetattr(tty.subsidiary(), &users);
+    const pid_t refused = fork();
+    if (refused == 0) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      signals::install_handlers();
+      terminal::enter_run_mode();
+      if (refuse_system_call(SYS_getpriority)) syscall(SYS_getpriority, PRIO_PROCESS, 0);
+      _exit(0);
+    }
+    int how = 0;
+    waitpid(refused, &how, 0);
+    check(WIFSIGNALED(how) && WTERMSIG(how) == SIGSYS,
+          WIFSIGNALED(how) ? "ended by " + name_of(WTERMSIG(how)) : "it went on and exited");
+    termios now{};
+    tcgetattr(tty.subsidiary(), &now);
+    check((now.c_lflag & (ICANON | ECHO)) == (users.c_lflag & (ICANON | ECHO)),
+          "the terminal's settings were not given back");
+    check(tty.take_output().value_or("").ends_with(sequence::kHandback), "no hand-back");
+  }));
+}
 
 // A crash while a command runs also ends the command's process group: SIGTERM, and SIGCONT so
 // that a stopped group acts on it; then the crash ends the run as it would have.

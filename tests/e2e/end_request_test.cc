@@ -1,13 +1,15 @@
 // Requests to end the run where the run waits longest: while the bulletin is read from a FIFO
 // whose writer stays silent or from an endless device, while a command runs whose interpreter
-// (or a child of it) ignores SIGTERM, and at the key prompt; and a crash signal. Each run ends
-// within the wait bound, with the terminal's settings as they were and the cursor shown.
+// (or a child of it) ignores SIGTERM, at the key prompt and on a link that stalls; and a crash
+// signal. Each run ends within the wait bound, with the terminal's settings as they were and the
+// cursor shown.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
@@ -126,10 +128,56 @@ TEST_F(EndRequestTest, AtTheKeyPrompt) {
   expect_terminal_left_clean();
 }
 
+// A link that stalls in the first pause (the terminal's output queue full, its reader gone) while
+// the window asks for a redraw, and SIGTERM while that frame cannot go out. Whether the reader
+// stays away for good or comes back a moment later, the run ends promptly by SIGTERM; the
+// operator then finds the cursor shown, the settings as before the run, the hand-back as the
+// last bytes, and the information screen drawn whole by the frame after the dropped one, over
+// whatever the queue held.
+TEST_F(EndRequestTest, StalledTerminalAtTheEnd) {
+  struct Case {
+    std::string story;
+    bool reader_comes_back;
+  };
+  const Case cases[] = {
+      {"the reader stays away for good", false},
+      {"the reader comes back 100 ms after the dropped frame", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    put_bulletin(kSmallBulletin);
+    auto& screen = start();
+    ASSERT_TRUE(information_screen_shown());
+    screen.pump_for(milliseconds(200));
+    const std::size_t before_the_stall = screen.raw_output().size();
+    const std::size_t queued = screen.stall_output();
+    ASSERT_GT(queued, 8192u) << "the terminal's output queue never filled";
+    // A redraw of the whole screen (a resized window), which the stalled link does not take.
+    kill(screen.pid(), SIGWINCH);
+    std::this_thread::sleep_for(milliseconds(300));
+    kill(screen.pid(), SIGTERM);
+    if (c.reader_comes_back) {
+      std::this_thread::sleep_for(milliseconds(100));
+    } else {
+      EXPECT_TRUE(screen.ended_without_reading(milliseconds(1500)))
+          << "the run still waits on the stalled link 1.5 s after the request";
+    }
+    EXPECT_EQ(screen.wait_for_exit(), kEndedByTerm);
+    EXPECT_TRUE(information_screen_shown()) << "not drawn whole after the dropped frame";
+    expect_terminal_left_clean();
+    if (c.reader_comes_back) {
+      const std::string sent = screen.raw_output().substr(before_the_stall);
+      EXPECT_EQ(sent.find_first_not_of('x'), queued)
+          << "what the link held was thrown away although its reader came back in time";
+    }
+  }
+}
+
 // A crash signal gives the terminal its settings and its cursor back, then ends the process as
-// the signal does.
+// the signal does: the usual ones, and those after which a program could go on, a refused system
+// call's SIGSYS and a breakpoint's SIGTRAP.
 TEST_F(EndRequestTest, CrashGivesTheTerminalBack) {
-  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}) {
     SCOPED_TRACE(strsignal(signal_number));
     put_bulletin(kSmallBulletin);
     PtyOptions options = run_options();

@@ -1,7 +1,8 @@
 // Job control, run under a job-control shell (hof_job_shell): a stop from outside gives the
 // terminal back before the run stops, and the continue takes it again and redraws the screen,
-// so that a pause in progress goes on seeing single keys; a command stopped at the terminal
-// (Ctrl-Z) stops the run with it, and both go on together in the foreground.
+// so that a pause in progress goes on seeing single keys, however often; a command stopped at
+// the terminal (Ctrl-Z) stops the run with it, and both go on together in the foreground; a run
+// sent on in the background ends by SIGTERM without stopping again.
 #include <signal.h>
 
 #include "tests/e2e/hof_run.h"
@@ -11,6 +12,10 @@ namespace hof::e2e {
 namespace {
 
 constexpr std::string_view kJobStopped = "[job stopped]";
+constexpr int kEndedByTerm = 128 + SIGTERM;
+// The first bytes of a frame of the run: it hides the cursor while it draws. The job shell never
+// hides it.
+constexpr std::string_view kFrameStart = "\x1b[?25l";
 
 class JobControlTest : public HofRunTest {
  protected:
@@ -31,12 +36,14 @@ class JobControlTest : public HofRunTest {
     return pid;
   }
 
-  // Waits until the shell reports the job stopped; the terminal is then as it was before the
-  // run, the cursor shown.
-  void expect_stopped_with_the_terminal_given_back(pid_t run) {
+  // Waits until the shell reports the job stopped (after the mark in what the terminal
+  // received); the terminal is then as it was before the run, the cursor shown.
+  void expect_stopped_with_the_terminal_given_back(pid_t run, std::size_t mark = 0) {
     auto& screen = session();
     EXPECT_TRUE(screen.wait_until([&] { return process_state(run) == "T"; })) << "not stopped";
-    EXPECT_TRUE(screen.wait_for_text(kJobStopped)) << screen.screen_dump();
+    EXPECT_TRUE(screen.wait_until([&] {
+      return screen.raw_output().find(kJobStopped, mark) != std::string::npos;
+    })) << screen.screen_dump();
     EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
         << "stopped with the terminal still in the run's settings";
     EXPECT_TRUE(screen.cursor_visible()) << "stopped with the cursor hidden";
@@ -58,6 +65,22 @@ class JobControlTest : public HofRunTest {
         },
         kWaitBound))
         << "the run did not go on";
+  }
+
+  // "bg" for a run that wants the terminal: it goes on in the background only to stop again at
+  // once, and the shell reports it stopped once more (after the mark).
+  void continue_in_background_to_stop_again(pid_t run, std::size_t mark) {
+    auto& screen = session();
+    EXPECT_TRUE(screen.wait_until(
+        [&] {
+          kill(screen.pid(), SIGUSR2);
+          screen.pump_for(milliseconds(50));
+          return screen.raw_output().find(kJobStopped, mark) != std::string::npos &&
+                 process_state(run) == "T";
+        },
+        kWaitBound))
+        << "the run did not stop again in the background\n"
+        << screen.screen_dump();
   }
 
   // Starts the run with an interpreter that waits after showing the plain file, and stops the
@@ -146,6 +169,145 @@ TEST_F(JobControlTest, CtrlZDuringACommandThenBackground) {
   EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
   EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
   expect_terminal_left_clean();
+}
+
+// One run stopped, brought back with "fg", stopped again and brought back again. After each stop
+// the terminal is the shell's in its settings, the cursor shown; after each "fg" it is the run's
+// again: in a pause its settings, its screen drawn again whole; during a command the command's,
+// in the operator's settings, until the command ends and the run takes it for its prompt. Then
+// the run ends as always.
+TEST_F(JobControlTest, StoppedTwice) {
+  struct Case {
+    std::string story;
+    bool during_a_command;
+    int stops[2];  // a signal sent from another window, or 0 for Ctrl-Z typed at the terminal
+  };
+  const Case cases[] = {
+      {"SIGTSTP twice in the first pause", false, {SIGTSTP, SIGTSTP}},
+      {"SIGTTIN, then SIGTSTP in the first pause", false, {SIGTTIN, SIGTSTP}},
+      {"Ctrl-Z twice while a command reads a line", true, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    std::filesystem::remove(in_folder("NEWHOF.ASC"));
+    std::filesystem::remove(in_folder("NEWHOF.ANS"));
+    put_bulletin(kSmallBulletin);
+    PtyOptions options = job_options();
+    if (c.during_a_command) {
+      // An interpreter that shows the plain file and then waits for a line from the operator.
+      const std::string interpreter = outside_.file("askingcmd");
+      write_script(interpreter, std::string("\"") + HOFCMD_PATH +
+                                    "\" \"$@\"\n[ \"$3\" != newhof.asc ] || read answer\n");
+      options.environment.push_back("COMSPEC=" + interpreter);
+    }
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    const pid_t run = run_pid();
+    ASSERT_NE(run, 0);
+    pid_t command = 0;
+    if (c.during_a_command) {
+      press_at_pause("x");
+      ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+          << screen.screen_dump();
+      const std::vector<pid_t> commands = children_of(run);
+      ASSERT_EQ(commands.size(), 1u);
+      command = commands[0];
+    }
+    for (const int stop : c.stops) {
+      const std::size_t mark = screen.raw_output().size();
+      if (stop == 0) {
+        screen.send_keys("\x1a");
+      } else {
+        kill(run, stop);
+      }
+      expect_stopped_with_the_terminal_given_back(run, mark);
+
+      bring_to_foreground(run);
+      if (c.during_a_command) {
+        EXPECT_TRUE(screen.wait_until([&] { return screen.foreground_group() == command; }))
+            << "the command did not get the terminal back";
+        EXPECT_TRUE(screen.wait_until([&] { return process_state(command) != "T"; }))
+            << "the command did not go on";
+        EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
+            << "the command goes on without the operator's settings: "
+            << describe_terminal_settings(screen.terminal_settings());
+      } else {
+        EXPECT_TRUE(screen.wait_until([&] {
+          return screen.raw_output().find(kFrameStart, mark) != std::string::npos &&
+                 !screen.wait_for_text(kJobStopped, milliseconds(0));
+        })) << "the screen was not drawn again in full\n"
+            << screen.screen_dump();
+        EXPECT_TRUE(information_screen_shown());
+        EXPECT_FALSE(screen.cursor_visible());
+        EXPECT_EQ(screen.terminal_settings().c_lflag & (ICANON | ECHO), 0u)
+            << "the run goes on without its settings: "
+            << describe_terminal_settings(screen.terminal_settings());
+      }
+    }
+    if (c.during_a_command) {
+      screen.send_keys("\r");  // the line the command waits for
+    } else {
+      press_at_pause("x");
+    }
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    EXPECT_EQ(screen.terminal_settings().c_lflag & (ICANON | ECHO), 0u)
+        << "the second pause without the run's settings";
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+    expect_terminal_left_clean();
+  }
+}
+
+// A run stopped and sent on in the background ("bg") ends by SIGTERM, within a bound, and stops
+// no more. Stopped in a pause it stops again by itself in the background, and the shell's "kill
+// %1" sends SIGTERM with SIGCONT; stopped during a command, it waits in the background for the
+// command, and SIGTERM from another window ends it and the command. From the background it
+// draws nothing and leaves the shell's settings as they are.
+TEST_F(JobControlTest, EndRequestAfterBackground) {
+  for (const bool during_a_command : {false, true}) {
+    SCOPED_TRACE(during_a_command ? "stopped during a command" : "stopped in a pause");
+    put_bulletin(kSmallBulletin);
+    PtyOptions options = job_options();
+    options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 60));
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    const pid_t run = run_pid();
+    ASSERT_NE(run, 0);
+    std::vector<pid_t> command;
+    if (during_a_command) {
+      press_at_pause("x");
+      ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+          << screen.screen_dump();
+      command = children_of(run);
+      ASSERT_EQ(command.size(), 1u);
+    }
+    kill(run, SIGTSTP);
+    expect_stopped_with_the_terminal_given_back(run);
+    const std::size_t mark = screen.raw_output().size();
+    if (during_a_command) {
+      continue_in_background(run);
+      screen.pump_for(milliseconds(300));
+      EXPECT_NE(process_state(run), "T") << "the run stopped while its command runs";
+      kill(run, SIGTERM);
+    } else {
+      continue_in_background_to_stop_again(run, mark);
+      kill(run, SIGTERM);
+      kill(run, SIGCONT);
+    }
+    EXPECT_EQ(screen.wait_for_exit(milliseconds(5000)), kEndedByTerm) << screen.screen_dump();
+    for (const pid_t process : command) {
+      EXPECT_TRUE(screen.wait_until([&] { return !process_alive(process); }))
+          << "the command lives on";
+    }
+    const std::string background = screen.raw_output().substr(mark);
+    EXPECT_EQ(background.find(kFrameStart), std::string::npos)
+        << "a frame from the background: " << visible(background);
+    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
+        << "the shell's settings changed: "
+        << describe_terminal_settings(screen.terminal_settings());
+  }
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include <cstring>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/e2e/cp437.h"
+#include "tests/support/child_terminal.h"
 #include "tests/support/process_stat.h"
 
 namespace hof::e2e {
@@ -112,6 +114,8 @@ PtySession::PtySession(const PtyOptions& options)
     dup2(slave_fd_, 2);
     if (stdout_fd >= 0) dup2(stdout_fd, 1);
     if (stdin_fd >= 0) dup2(stdin_fd, 0);
+    // Only the three standard descriptors go with it, whatever the test's own process holds.
+    close_range(3, ~0u, 0);
     if (directory != nullptr && chdir(directory) != 0) _exit(126);
     // A crash that a test provokes leaves no core file in the test's folder.
     const rlimit no_core{0, 0};
@@ -277,6 +281,33 @@ void PtySession::pump_for(milliseconds duration) {
     read_available(
         std::min(std::chrono::duration_cast<milliseconds>(deadline - now), milliseconds(20)));
     reap(false);
+  }
+}
+
+std::size_t PtySession::stall_output() {
+  // A descriptor of its own, non-blocking, so that the child's descriptors stay blocking.
+  const char* name = ptsname(master_fd_);
+  const int fd = name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << "no descriptor to stall the terminal's output: " << std::strerror(errno);
+    return 0;
+  }
+  const std::size_t queued = fill_output_queue(fd);
+  close(fd);
+  return queued;
+}
+
+bool PtySession::ended_without_reading(milliseconds bound) {
+  if (exit_status_) return true;
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
   }
 }
 

@@ -85,6 +85,13 @@ class PtySession {
 
   // Reads what the program sends for `duration`, or until it has ended.
   void pump_for(milliseconds duration);
+  // Fills the terminal's output queue, as a stalled link leaves it: from then on the terminal
+  // takes no more output until the session reads again (every wait and pump above reads). The
+  // bytes put in the queue are 'x's; gives their number.
+  std::size_t stall_output();
+  // Waits, reading nothing, until the program has ended (it is not reaped: wait_for_exit then
+  // reads what it sent and gives its status); whether it ended within the bound.
+  bool ended_without_reading(milliseconds bound);
   // Waits until the predicate holds (checked after every read of output), the bound passes, or
   // the program has ended and its last output is read; returns whether it held.
   bool wait_until(const std::function<bool()>& predicate, milliseconds bound = kWaitBound);
