@@ -195,8 +195,9 @@ TEST_F(ShellJobTest, SigstopThenForeground) {
   end_the_shell();
 }
 
-// "kill %1" of a stopped run (SIGTERM, then the shell's SIGCONT) ends it without a frame over
-// the shell's screen, however it was stopped; the shell stays alive in its own settings.
+// "kill %1" of a stopped run (SIGTERM, then the shell's SIGCONT) ends it by the SIGTERM, without
+// stopping again and without a frame over the shell's screen, however it was stopped; the shell
+// stays alive in its own settings.
 TEST_F(ShellJobTest, KillOfAStoppedRun) {
   for (const int stop : {SIGTSTP, SIGSTOP}) {
     SCOPED_TRACE(strsignal(stop));
@@ -209,8 +210,18 @@ TEST_F(ShellJobTest, KillOfAStoppedRun) {
     screen.pump_for(milliseconds(200));
     const std::size_t mark = screen.raw_output().size();
     type_line("kill %1");
+    // Stopped again, the run would stay alive (state "T"); ended, it is a zombie or gone.
+    EXPECT_TRUE(screen.wait_until([&] { return !process_alive(run); }))
+        << "the run lives on: \"" << process_state(run) << "\"\n"
+        << screen.screen_dump();
+    // The shell tells of the end once it has reaped the run. After "kill %1" bash prints the
+    // stopped job's state once more at its next prompt, and a SIGCHLD that comes while it prints
+    // it is left unhandled until the next child of the shell changes state (the job then stays
+    // "Stopped" for the shell, the run a zombie); a command of its own lets it catch up. The
+    // echo runs once the shell has the terminal back from that command.
+    type_line("/bin/true; echo caught-up-$((6*7))");
+    EXPECT_TRUE(screen.wait_for_text("caught-up-42")) << screen.screen_dump();
     EXPECT_TRUE(screen.wait_for_text("Terminated")) << screen.screen_dump();
-    EXPECT_TRUE(screen.wait_until([&] { return !process_alive(run); })) << "the run lives on";
     const std::string ending = received_since(mark);
     EXPECT_EQ(ending.find(kFrameStart), std::string::npos)
         << "a frame as the run ended: " << visible(ending);
