@@ -112,7 +112,8 @@ TEST_F(ConsoleScreen, FitRule) {
 }
 
 // A line end on the window's bottom row scrolls rows 1 to 24 only; the last row keeps its
-// text, and a line end on the last row scrolls the window too.
+// text, and a line end on the last row scrolls the window too. The row scrolled in is blank in
+// the text's colours, the terminal's own, like the rest of the screen.
 TEST_F(ConsoleScreen, ScrollKeepsLastRow) {
   rig.console.show_line("first");
   rig.console.show_line("second");
@@ -123,6 +124,10 @@ TEST_F(ConsoleScreen, ScrollKeepsLastRow) {
   EXPECT_EQ(row_text(screen(), 1), "second");
   EXPECT_EQ(row_text(screen(), 23), "bottom");
   EXPECT_EQ(row_text(screen(), 24), "");
+  int other_cells = 0;
+  for (int column = 1; column <= 80; ++column)
+    other_cells += screen().at(24, column) != Cell{' ', 7};
+  EXPECT_EQ(other_cells, 0) << "cells of the row scrolled in are not blanks in attribute 7";
   EXPECT_EQ(row_text(screen(), 25), "status");
   EXPECT_EQ(cursor(rig.console), std::make_pair(24, 1));
 

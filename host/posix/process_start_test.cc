@@ -280,6 +280,38 @@ TEST(PosixProcessStarter, OutputLeftInThePipeIsPassedOn) {
   })));
 }
 
+// A run without a terminal in a process group that a parent of another group holds (as under
+// "timeout" from cron, where a stop would really stop it) does not stop when its program stops:
+// nobody could send it on. The program is sent on and goes on to its end.
+TEST(PosixProcessStarter, RunWithoutATerminalDoesNotStopWithItsProgram) {
+  EXPECT_TRUE(child_passed(status_of_detached_child([](ChildChecks& check) {
+    const pid_t run = fork();
+    if (run == 0) {
+      setpgid(0, 0);
+      signals::install_handlers();
+      const Started started =
+          run_with_sink("/bin/sh", {"-c", "kill -STOP $$; echo went on"}, {"PATH=/usr/bin:/bin"});
+      _exit(started.output == "went on\n" ? 0 : 1);
+    }
+    setpgid(run, run);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    pid_t changed = 0;
+    while ((changed = waitpid(run, &status, WNOHANG | WUNTRACED)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (changed != run || WIFSTOPPED(status)) {
+      kill(-run, SIGKILL);
+      waitpid(run, nullptr, 0);
+    }
+    check(changed == run, "the run did not end");
+    check(changed != run || !WIFSTOPPED(status), "the run stopped with its program");
+    check(changed == run && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "the program did not go on to its end");
+  })));
+}
+
 // A run that has the terminal's foreground again while the program runs (a job shell's "fg"
 // after a stop gives it to the run's group) hands it back to the program.
 TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {

@@ -1,19 +1,28 @@
 // Tests of the POSIX standard streams: a stream is the console only when it is the controlling
 // terminal of the run's session; a pipe, a file, /dev/null and any other terminal count as
 // redirected. Each case runs in a child that starts a session of its own on a fresh terminal.
+// A write into a pipe that its reader no longer drains ends on a request to end the run.
 #include "host/standard_streams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "host/posix/signals.h"
+#include "tests/support/child_checks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/polling_thread.h"
 
 namespace hof {
 namespace {
@@ -116,6 +125,57 @@ TEST(PosixStandardStreams, OnlyTheControllingTerminalIsTheConsole) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(answers_for(c.input, c.output), c.answers) << c.story;
+  }
+}
+
+// Standard output into a pipe whose reader has stopped reading (a pager that shows its first
+// screen, say): the write waits; a resize of the window or a continue meanwhile does not send it
+// into the full pipe, where nothing could wake it; and a request to end the run ends the wait at
+// once.
+TEST(PosixStandardStreams, FullPipeWaitOutlastsOtherSignalsAndEndsOnARequest) {
+  for (const int meanwhile : {SIGWINCH, SIGCONT}) {
+    SCOPED_TRACE(sigabbrev_np(meanwhile));
+    const int status = exit_status_of_child([meanwhile] {
+      signals::install_handlers();
+      int ends[2];
+      if (pipe(ends) != 0) return kChildSetupFailed;
+      // Filled to the brim, then blocking again, as a pipe that a shell sets up.
+      fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+      const std::string block(4096, 'f');
+      while (write(ends[1], block.data(), block.size()) > 0) {
+      }
+      fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
+      if (dup2(ends[1], STDOUT_FILENO) < 0) return kChildSetupFailed;
+      const auto streams = make_posix_standard_streams();
+
+      // The signals are handled in the writing thread: the other one holds them off.
+      const pid_t writing = this_thread_number();
+      std::atomic<bool> returned{false};
+      std::thread sender([&] {
+        sigset_t held;
+        sigfillset(&held);
+        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        wait_until_polling(writing);
+        kill(getpid(), meanwhile);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(getpid(), SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!returned && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (returned) return;
+        static constexpr char kStuck[] = "the write into the full pipe outlasted the request\n";
+        [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, kStuck, sizeof kStuck - 1);
+        _exit(1);
+      });
+      streams->write_output(std::string(20000, 'x'));
+      returned = true;
+      sender.join();
+      ChildChecks check;
+      check(signals::end_requested(), "the write ended before the request");
+      return check.status();
+    });
+    EXPECT_TRUE(child_passed(status));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/child_checks.h"
 #include "tests/support/child_on_terminal.h"
 #include "tests/support/child_terminal.h"
+#include "tests/support/polling_thread.h"
 
 namespace hof {
 namespace {
@@ -288,6 +289,59 @@ TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
                     " of " + std::to_string(queued) + " bytes arrived");
         }));
   }
+}
+
+// Keys that the operator types while the link is stalled stay typed ahead: what a stop or the
+// end throws away for the hand-back is the output queued for the terminal, never its input.
+TEST(PosixTerminal, StalledLinkKeepsTheKeysTypedAhead) {
+  for (const bool at_the_end : {false, true}) {
+    SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
+    HOF_EXPECT_CHILD_PASSED(
+        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+          users_settings(tty);
+          signals::install_handlers();
+          terminal::enter_run_mode();
+          if (!check(fill_output_queue(terminal::fd()) > 8192, "the output queue never filled"))
+            return;
+          if (!check(tty.type("ab\n") && tty.wait_for_queue(3), "the line typed never arrived"))
+            return;
+          if (at_the_end) {
+            terminal::restore_settings();
+            terminal::hand_back_at_end();
+          } else {
+            raise(SIGTSTP);
+          }
+          check(tty.drain().ends_with(sequence::kHandback), "no hand-back");
+          check(tty.queue_length() == 3, "the keys typed ahead were thrown away: the queue holds " +
+                                             std::to_string(tty.queue_length()));
+        }));
+  }
+}
+
+// A terminal that is only slow at the end (its reader takes output again within the hand-back's
+// wait, as a remote link that catches up) gets the whole of what the run sent it, the last frame
+// to its end, and the hand-back behind it: nothing is thrown away.
+TEST(PosixTerminal, SlowTerminalAtTheEndGetsEverything) {
+  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    users_settings(tty);
+    terminal::enter_run_mode();
+    const std::size_t queued = fill_output_queue(terminal::fd());
+    if (!check(queued > 8192, "the output queue never filled")) return;
+    terminal::restore_settings();
+    // The reader comes back as soon as the hand-back waits for the terminal.
+    const pid_t ending = this_thread_number();
+    std::string arrived;
+    std::thread reader([&] {
+      wait_until_polling(ending);
+      arrived = tty.drain();
+    });
+    terminal::hand_back_at_end();
+    reader.join();
+    check(arrived.ends_with(sequence::kHandback), "no hand-back at the end");
+    check(arrived.size() == queued + sequence::kHandback.size(),
+          std::to_string(arrived.size()) + " bytes arrived of the " + std::to_string(queued) +
+              " sent and the hand-back");
+  }));
 }
 
 // The settings are given back only in the foreground: from the background they are the

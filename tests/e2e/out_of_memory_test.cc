@@ -1,11 +1,14 @@
 // Too little memory for the screen of a large window (a small "ulimit -v" on a 255 x 255
 // terminal): wherever the memory runs out, from the setting up to the first prompt, the run
 // ends with fault 7 "Out of memory" and exit status 255, never with the runtime's own message
-// and SIGABRT. The limits tried step from the least under which the program loads at all up to
-// one under which it shows its first prompt.
+// and SIGABRT; the report names the place of the setting up or that of the run, whichever ran
+// out. The limits tried step from the least under which the program loads at all up to one
+// under which it shows its first prompt.
 #include <signal.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/hof_run.h"
 
@@ -24,7 +27,8 @@ class OutOfMemoryTest : public HofRunTest {
   struct Tried {
     Outcome outcome = Outcome::other;
     int status = kNoExit;
-    std::string shown;  // the screen, for a failure message
+    std::string shown;    // the screen, for a failure message
+    std::string address;  // of the report line; empty when the report had no memory for it
   };
 
   // A run under the limit (in KB of address space), on the largest terminal.
@@ -49,6 +53,12 @@ class OutOfMemoryTest : public HofRunTest {
     tried.status = screen.has_exited() ? screen.wait_for_exit() : answer_key_prompt();
     tried.shown = screen.screen_dump();
     const bool reported = screen.wait_for_text(kOutOfMemory, milliseconds(0));
+    const std::regex report_line(fault_line_pattern(kOutOfMemory));
+    for (int row = 1; row <= screen.rows(); ++row) {
+      std::smatch found;
+      const std::string text = screen.screen_row(row);
+      if (std::regex_search(text, found, report_line)) tried.address = found[1];
+    }
     if (tried.status == kNotLoaded && !reported) {
       tried.outcome = Outcome::not_loaded;
     } else if (tried.status == kFaultStatus && reported) {
@@ -73,11 +83,15 @@ TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
   // From there on every limit ends with the fault, until one is enough for the first prompt.
   int faults = 0;
   bool prompt = false;
+  std::vector<std::string> places;  // of the reports, in the order of the limits, each run once
   for (long limit = high; limit < high + 4096 && !prompt; limit += 128) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit));
     const Tried tried = try_limit(limit);
     prompt = tried.outcome == Outcome::first_prompt;
     if (tried.outcome == Outcome::fault) ++faults;
+    if (!tried.address.empty() && (places.empty() || places.back() != tried.address)) {
+      places.push_back(tried.address);
+    }
     EXPECT_TRUE(prompt || tried.outcome == Outcome::fault || tried.outcome == Outcome::not_loaded)
         << "status " << tried.status << "\n"
         << tried.shown;
@@ -85,6 +99,11 @@ TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
   }
   EXPECT_TRUE(prompt) << "no limit up to 4 MB above the least was enough for the first prompt";
   EXPECT_GT(faults, 0) << "no limit ran out of memory on the way";
+  // The smaller limits run out in the setting up, the larger ones in the run: two places, the
+  // one after the other.
+  std::string named;
+  for (const std::string& place : places) named += " " + place;
+  EXPECT_EQ(places.size(), 2u) << "the reports named, in the order of the limits:" << named;
 #endif
 }
 
