@@ -42,12 +42,8 @@ TEST_F(CrashTest, DuringACommand) {
   options.argv = {"/bin/sh", "-c", "\"$0\"; echo \"run ended: $?\"; exec sleep 30", HOFREPAIR_PATH};
   auto& screen = start(options);
   ASSERT_TRUE(information_screen_shown());
-  pid_t run = 0;
-  ASSERT_TRUE(screen.wait_until([&] {
-    const std::vector<pid_t> children = children_of(screen.pid());
-    if (!children.empty()) run = children.front();
-    return run != 0;
-  }));
+  const pid_t run = child_of_session();
+  ASSERT_NE(run, 0);
   press_at_pause("x");
   std::vector<pid_t> command;
   ASSERT_TRUE(screen.wait_until([&] {
@@ -85,12 +81,8 @@ TEST_F(CrashTest, AsTheFirstProcessOfAPidNamespace) {
     options.argv = {"/usr/bin/unshare", "-fp", HOFREPAIR_PATH};
     auto& screen = start(options);
     ASSERT_TRUE(information_screen_shown());
-    pid_t run = 0;
-    ASSERT_TRUE(screen.wait_until([&] {
-      const std::vector<pid_t> children = children_of(screen.pid());
-      if (!children.empty()) run = children.front();
-      return run != 0;
-    }));
+    const pid_t run = child_of_session();
+    ASSERT_NE(run, 0);
     kill(run, signal_number);
     EXPECT_EQ(screen.wait_for_exit(), 128 + signal_number) << screen.screen_dump();
     EXPECT_FALSE(process_alive(run)) << "the run went on";

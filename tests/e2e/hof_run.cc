@@ -140,6 +140,16 @@ PtyOptions HofRunTest::run_options() const {
   return options;
 }
 
+pid_t HofRunTest::child_of_session() {
+  pid_t child = 0;
+  session().wait_until([&] {
+    const std::vector<pid_t> children = children_of(session().pid());
+    if (!children.empty()) child = children.front();
+    return child != 0;
+  });
+  return child;
+}
+
 PtySession& HofRunTest::start(const PtyOptions& options) {
   session_ = std::make_unique<PtySession>(options);
   return *session_;

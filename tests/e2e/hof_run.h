@@ -108,6 +108,9 @@ class HofRunTest : public ::testing::Test {
   void expect_terminal_left_clean();
 
   PtySession& session() { return *session_; }
+  // The first child of the session's own process: the run, where a shell or a wrapper such as
+  // setsid or unshare starts it. 0 when none appears within the wait's bound.
+  pid_t child_of_session();
 
   ScratchFolder folder_;
   ScratchFolder outside_;

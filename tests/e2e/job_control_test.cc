@@ -26,15 +26,7 @@ class JobControlTest : public HofRunTest {
   }
 
   // The run, the job shell's only child.
-  pid_t run_pid() {
-    pid_t pid = 0;
-    session().wait_until([&] {
-      const std::vector<pid_t> children = children_of(session().pid());
-      if (!children.empty()) pid = children.front();
-      return pid != 0;
-    });
-    return pid;
-  }
+  pid_t run_pid() { return child_of_session(); }
 
   // Waits until the shell reports the job stopped (after the mark in what the terminal
   // received); the terminal is then as it was before the run, the cursor shown.

@@ -121,12 +121,8 @@ TEST_F(RedirectedTerminalTest, WithoutAControllingTerminal) {
   options.argv = {"/usr/bin/setsid", "-w", HOFREPAIR_PATH};
   if (!std::filesystem::exists(options.argv[0])) GTEST_SKIP() << "no " << options.argv[0];
   auto& screen = start(options);
-  pid_t run = 0;
-  ASSERT_TRUE(screen.wait_until([&] {
-    const std::vector<pid_t> children = children_of(screen.pid());
-    if (!children.empty()) run = children.front();
-    return run != 0;
-  }));
+  const pid_t run = child_of_session();
+  ASSERT_NE(run, 0);
   // The run leads a session of its own, which the session's end does not reach.
   struct EndsTheRun {
     pid_t run;
