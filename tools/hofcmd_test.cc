@@ -36,9 +36,9 @@ class Hofcmd : public ::testing::Test {
 
   // Runs hofcmd in the scratch folder with the arguments, as a shell starts it (a broken pipe's
   // signal in its default action, whatever this test program does with it); its output and
-  // errors go to files, or its output to the file named or to the descriptor given.
+  // errors go to files, or its output to the file named, or either to the descriptor given.
   Outcome run(const std::vector<std::string>& arguments, const std::string& output_path = "",
-              int output_fd = -1) {
+              int output_fd = -1, int error_fd = -1) {
     std::vector<std::string> strings{HOFCMD_PATH};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -56,7 +56,12 @@ class Hofcmd : public ::testing::Test {
                                        output_path.empty() ? out.c_str() : output_path.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (error_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, error_fd, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t broken_pipe;
@@ -137,16 +142,19 @@ TEST_F(Hofcmd, OutputOnAFullDiskIsReported) {
 }
 
 // A reader that went away (a pipe whose far end is closed) is a failed write too: status 1 and
-// the message, never an end by the signal that such a write raises.
+// the message, never an end by the signal that such a write raises; so for a bad command whose
+// message nobody reads any more.
 TEST_F(Hofcmd, OutputToAReaderThatWentAwayIsReported) {
   hof::write_file("NEWHOF.ASC", std::string(70000, 'x'));
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   const Outcome outcome = run({"/C", "type", "newhof.asc"}, "", ends[1]);
+  const Outcome bad_command = run({"/C", "dir"}, "", -1, ends[1]);
   close(ends[1]);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.errors, "Error writing output - Broken pipe\r\n");
+  EXPECT_EQ(bad_command.status, 1);
 }
 
 // Anything but "/C type FILE" is a bad command, never a crash.
