@@ -133,12 +133,14 @@ TEST(EntryExtractionTest, PicksEntryLinesInFileOrder) {
       "12 25  No Slash Ned ....... 5\r\n..............\r\n"
       "   12/25  Winner Name ..........   987  \r\n"
       "\t12/26  Tabbed ...... 4\r\n"
+      "  /1226  Slash First ...... 8\r\n"
       "12/27  Last Line ...... 3");
   ASSERT_EQ(result.fault, 0);
-  ASSERT_EQ(result.table.count, 3);
+  ASSERT_EQ(result.table.count, 4);
   EXPECT_EQ(entry_at(result.table, 1), (HofEntry{"12/25", "Winner Name", " 987"}));
   EXPECT_EQ(entry_at(result.table, 2), (HofEntry{"\t12/2", " Tabbed", " 4"}));
-  EXPECT_EQ(entry_at(result.table, 3), (HofEntry{"12/27", "Last Line", " 3"}));
+  EXPECT_EQ(entry_at(result.table, 3), (HofEntry{"/1226", "Slash First", " 8"}));
+  EXPECT_EQ(entry_at(result.table, 4), (HofEntry{"12/27", "Last Line", " 3"}));
   EXPECT_TRUE(result.at_end);
 }
 

@@ -106,6 +106,7 @@ TEST(TextTest, TrimsBlanksOnly) {
 TEST(TextTest, RepeatsAndJoinsWithinTheLengthLimit) {
   EXPECT_EQ(repeat_character(0, '.'), "");
   EXPECT_EQ(repeat_character(19, '.'), std::string(19, '.'));
+  EXPECT_EQ(length(repeat_character(kMaxTextLength, '.')), kMaxTextLength);
   EXPECT_EQ(join({"12/25", "  ", "Winner"}), "12/25  Winner");
   EXPECT_EQ(join({}), "");
 

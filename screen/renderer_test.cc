@@ -484,6 +484,15 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos) << visible(redraw);
   larger_terminal.feed(redraw);
   EXPECT_TRUE(shows_all(larger_terminal, larger));
+
+  // A smaller one too, though every cell it has was known blank before.
+  const CellScreen smaller = screen_with({{1, 1, "c"}}, 1, 2, 2, 3);
+  EmulatedTerminal smaller_terminal(2, 3);
+  smaller_terminal.feed("junk!");
+  const std::string shrunk = renderer.frame(smaller);
+  EXPECT_NE(shrunk.find("\x1b[2J"), std::string::npos) << visible(shrunk);
+  smaller_terminal.feed(shrunk);
+  EXPECT_TRUE(shows_all(smaller_terminal, smaller));
 }
 
 // The hand-back leaves the terminal in its own colours, its ASCII set in G0 and G0 in use, with

@@ -128,6 +128,16 @@ TEST(ConsoleDriverText, LineFeedOnLastRowScrollsEveryRow) {
   EXPECT_EQ(row_text(screen, 2), "");
   EXPECT_EQ(screen.cursor_row, 2);
   EXPECT_EQ(screen.cursor_column, 1);
+
+  // The row that scrolls in is blank in the colours in force, as an erase is: a line end after
+  // a blue background leaves a blue last row.
+  screen = blank_screen(2, 4);
+  ConsoleDriver coloured;
+  coloured.feed(screen, "one\r\ntwo\x1b[44m\r\n");
+  EXPECT_EQ(row_text(screen, 1), "two");
+  for (int column = 1; column <= 4; ++column) {
+    EXPECT_EQ(screen.at(2, column), (Cell{' ', 0x17})) << column;
+  }
 }
 
 // SGR sets the colour state in DOS form: low nibble foreground, bit 3 bright, high nibble
@@ -156,6 +166,15 @@ TEST(ConsoleDriverColours, SelectGraphicRendition) {
     EXPECT_EQ(screen.at(1, 1).code, 'X');
     EXPECT_EQ(screen.at(1, 1).attribute, c.attribute);
   }
+
+  // A sequence without parameters resets as one 0 does, and so does an empty parameter: the
+  // colours set before it are gone.
+  ConsoleDriver driver;
+  CellScreen screen = blank_screen();
+  driver.feed(screen, "\x1b[1;5;7;33;44m\x1b[m");
+  EXPECT_EQ(attribute_in_force(driver), 0x07);
+  driver.feed(screen, "\x1b[1;33;44m\x1b[;34m");
+  EXPECT_EQ(attribute_in_force(driver), 0x01);
 }
 
 // Every SGR parameter the driver knows, each from a state in which its effect shows, and
@@ -413,6 +432,8 @@ TEST(ConsoleDriverHostile, MalformedSequences) {
        "X"},                     // SUB abandons a string
       {"\x1b[\x1b[1mX", "X"},    // a new ESC starts over
       {"\x1b[1\xb3X", "\xb3X"},  // a high byte ends the sequence and shows
+      {"\x1b[1\x80X", "\x80X"},  // the lowest of them too
+      {"\x1b\xffX", "\xffX"},
       // An overlong sequence is dropped; the text after it shows.
       {"\x1b[\"" + std::string(1000, 'a') + "X", std::string(80, 'a')},
       {"\x1b\x1b\x1b[mX", "X"},
@@ -508,6 +529,10 @@ TEST(ConsoleDriverHostile, SequenceEdges) {
        {7},
        false},
       {"A\x7f", "A\x7f", {7, 7}, false},
+      // A key redefinition abandoned inside its quoted text (by CAN, or by an ESC that starts
+      // a new sequence) leaves no quote open: the next sequence is read as usual.
+      {"\x1b[0;68;\"di\x18\x1b[31mA", "A", {0x04}, false},
+      {"\x1b[\"di\x1b[31mA", "A", {0x04}, false},
       // A control code inside a sequence acts where it stands; the sequence goes on.
       {"AB\x1b[3\r1mC", "CB", {0x04, 7}, false},
       {"\x1b[3\x07"

@@ -64,6 +64,7 @@ TEST(DosNameTest, NamesGiveTheirDosPathOrFault) {
       {"sub/../.\\newhof.asc", "C:\\NEWHOF.ASC"},
       {"sub/inner\\file", "C:\\SUB\\INNER\\FILE"},
       {"abcdefghij", "C:\\ABCDEFGH.IJ"},
+      {"bulletin.txt", "C:\\BULLETIN.TXT"},  // a full eight before the dot stays as it is
       {"abcdefghijklm.txt", "C:\\ABCDEFGH.IJK"},
       {"name.text", "C:\\NAME.TEX"},
       {"my file.t t", "C:\\MY FILE.T T"},

@@ -84,6 +84,9 @@ TEST(FaultReportTest, ConsoleGetsTheReportAndTheKeyPrompt) {
   EXPECT_EQ(screen_row(screen, 2), "File not found in module PELDRA   at address 1A2B:0C40");
   EXPECT_EQ(screen_row(screen, 3), "");
   EXPECT_EQ(screen_row(screen, 4), "Hit any key to return to system");
+  // After the key the line is ended: whatever the shell writes next starts on a row of its own.
+  EXPECT_EQ(screen.cursor_row, 5);
+  EXPECT_EQ(screen.cursor_column, 1);
   EXPECT_EQ(rig.keyboard.keys_read(), 1);
   const auto& calls = rig.keyboard.calls();
   ASSERT_GE(calls.size(), 3u);

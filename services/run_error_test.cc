@@ -83,6 +83,13 @@ TEST(RunErrorTest, PlacesNameTheirCallSites) {
   EXPECT_NE(place_of(first_site()), place_of(second_site()));
   EXPECT_EQ(place_of(first_site()), place_of(first_site()));
   EXPECT_EQ(format_place(Place{0x00AB, 0xF00D}), "00AB:F00D");
+
+  // Two calls on one line are two call sites as well, however far apart within 64 columns.
+  // clang-format off
+  const CallSite same_line[] = {CallSite::current(), /* + 32 */ CallSite::current()};
+  // clang-format on
+  ASSERT_EQ(same_line[1].column() - same_line[0].column(), 32u);
+  EXPECT_NE(place_of(same_line[0]), place_of(same_line[1]));
 }
 
 // A raised fault carries the place of the site it was raised at.

@@ -3,6 +3,7 @@
 // everything else with an interpreter's message and exit status 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +34,11 @@ class Hofcmd : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(previous_); }
 
-  // Runs hofcmd in the scratch folder with the arguments; its output and errors go to files, or
-  // its output to the file named.
-  Outcome run(const std::vector<std::string>& arguments, const std::string& output_path = "") {
+  // Runs hofcmd in the scratch folder with the arguments, as a shell starts it (a broken pipe's
+  // signal in its default action, whatever this test program does with it); its output and
+  // errors go to files, or its output to the file named, or either to the descriptor given.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& output_path = "",
+              int output_fd = -1, int error_fd = -1) {
     std::vector<std::string> strings{HOFCMD_PATH};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -46,18 +49,35 @@ class Hofcmd : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1,
-                                     output_path.empty() ? out.c_str() : output_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (output_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1,
+                                       output_path.empty() ? out.c_str() : output_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (error_fd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, error_fd, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &broken_pipe);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     Outcome outcome;
-    if (posix_spawn(&pid, HOFCMD_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, HOFCMD_PATH, &actions, &attributes, argv.data(), environ) == 0) {
       int status = 0;
       if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         outcome.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     outcome.output = hof::read_file(out).value_or("");
     outcome.errors = hof::read_file(err).value_or("");
     fs::remove(out);
@@ -119,6 +139,22 @@ TEST_F(Hofcmd, OutputOnAFullDiskIsReported) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.errors, "Error writing output - No space left on device\r\n");
   }
+}
+
+// A reader that went away (a pipe whose far end is closed) is a failed write too: status 1 and
+// the message, never an end by the signal that such a write raises; so for a bad command whose
+// message nobody reads any more.
+TEST_F(Hofcmd, OutputToAReaderThatWentAwayIsReported) {
+  hof::write_file("NEWHOF.ASC", std::string(70000, 'x'));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const Outcome outcome = run({"/C", "type", "newhof.asc"}, "", ends[1]);
+  const Outcome bad_command = run({"/C", "dir"}, "", -1, ends[1]);
+  close(ends[1]);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors, "Error writing output - Broken pipe\r\n");
+  EXPECT_EQ(bad_command.status, 1);
 }
 
 // Anything but "/C type FILE" is a bad command, never a crash.

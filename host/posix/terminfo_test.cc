@@ -212,10 +212,13 @@ TEST(Terminfo, MalformedEntriesAreRefused) {
     EXPECT_EQ(extended_strings(c.bytes), std::nullopt) << c.story;
   }
 
-  // Every cut: before the extended part the entry holds none; within it, it is malformed.
+  // Every cut: before the extended part the entry holds none; from the end of its 10-byte
+  // header on, which counts capabilities that are not there, it is malformed.
   for (std::size_t size = 0; size < good.size(); ++size) {
     const auto strings = extended_strings(good.substr(0, size));
-    if (strings) {
+    if (size >= 64 + 10) {
+      EXPECT_EQ(strings, std::nullopt) << "cut at " << size;
+    } else if (strings) {
       EXPECT_TRUE(strings->empty()) << "cut at " << size;
     }
   }
@@ -254,6 +257,7 @@ TEST(Terminfo, EntryFilesInSearchOrder) {
     first.insert(first.end(), fixed.begin(), fixed.end());
     return first;
   };
+  const std::string longest(255, 'x');
   struct Case {
     const char* story;
     std::string type;
@@ -276,6 +280,12 @@ TEST(Terminfo, EntryFilesInSearchOrder) {
       {"a type with a slash", "../x/xt", {}, {}},
       {"a type of dots", "..", {}, {}},
       {"no type", "", {}, {}},
+      {"a type as long as a file name may be",
+       longest,
+       {},
+       {"/etc/terminfo/x/" + longest, "/etc/terminfo/78/" + longest, "/lib/terminfo/x/" + longest,
+        "/lib/terminfo/78/" + longest, "/usr/share/terminfo/x/" + longest,
+        "/usr/share/terminfo/78/" + longest}},
       {"a type longer than a file name", std::string(256, 'x'), {}, {}},
   };
   for (const Case& c : cases) {
