@@ -31,6 +31,16 @@
 namespace hof {
 namespace {
 
+// Holds SIGTERM off in the calling thread, so that the end is asked for by another thread that
+// lets it through (pthread_sigmask with SIG_UNBLOCK on the set given back) and raises it.
+sigset_t hold_end_request_in_this_thread() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  return held;
+}
+
 // A terminal emulator that starts blank and shows what it is fed.
 class Emulator {
  public:
@@ -285,10 +295,7 @@ TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
         describe_terminal("hof-no-such-terminal");
         signals::install_handlers();
         const auto display = make_posix_display();
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        const sigset_t held = hold_end_request_in_this_thread();
         const pid_t presenting = this_thread_number();
         std::atomic<bool> presented{false};
         std::string arrived;
@@ -326,10 +333,7 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
         describe_terminal("hof-no-such-terminal");
         signals::install_handlers();
         const auto display = make_posix_display();
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        const sigset_t held = hold_end_request_in_this_thread();
         const pid_t presenting = this_thread_number();
         std::chrono::steady_clock::time_point requested;
         std::thread requester([&] {
