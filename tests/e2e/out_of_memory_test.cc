@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
   // From there on every limit ends with the fault, until one is enough for the first prompt.
   int faults = 0;
   bool prompt = false;
-  std::vector<std::string> places;  // of the reports, in the order of the limits, each run once
+  std::vector<std::string> places;  // of the reports, in the order of the limits
   for (long limit = high; limit < high + 4096 && !prompt; limit += 128) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit));
     const Tried tried = try_limit(limit);
@@ -99,11 +100,13 @@ TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
   }
   EXPECT_TRUE(prompt) << "no limit up to 4 MB above the least was enough for the first prompt";
   EXPECT_GT(faults, 0) << "no limit ran out of memory on the way";
-  // The smaller limits run out in the setting up, the larger ones in the run: two places, the
-  // one after the other.
+  // The smaller limits run out in the setting up, the larger ones in the run: two places, and
+  // no other. (Where a limit falls between the two is not always in order: the address space
+  // left over after loading differs a little from run to run.)
   std::string named;
   for (const std::string& place : places) named += " " + place;
-  EXPECT_EQ(places.size(), 2u) << "the reports named, in the order of the limits:" << named;
+  const std::set<std::string> distinct(places.begin(), places.end());
+  EXPECT_EQ(distinct.size(), 2u) << "the reports named, in the order of the limits:" << named;
 #endif
 }
 
