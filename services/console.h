@@ -12,8 +12,8 @@
 
 #include "host/display.h"
 #include "screen/cell_screen.h"
-#include "services/console_driver.h"
-#include "services/console_text.h"
+#include "screen/console_driver.h"
+#include "screen/console_text.h"
 #include "services/run_error.h"
 
 namespace hof {

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "host/posix/character_set_choice.h"
-#include "host/posix/glyph_text.h"
+#include "screen/glyph_text.h"
 #include "host/posix/signals.h"
 
 namespace hof {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "screen/cell_screen.h"
-#include "services/console_driver.h"
+#include "screen/console_driver.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/console_parser.h"
+#include "screen/console_parser.h"
 
 namespace hof {
 

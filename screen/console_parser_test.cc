@@ -1,4 +1,4 @@
-#include "services/console_parser.h"
+#include "screen/console_parser.h"
 
 #include <gtest/gtest.h>
 

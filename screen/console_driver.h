@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "screen/cell_screen.h"
-#include "services/console_parser.h"
+#include "screen/console_parser.h"
 
 namespace hof {
 

@@ -1,4 +1,4 @@
-#include "host/posix/glyph_text.h"
+#include "screen/glyph_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "services/console_driver.h"
+#include "screen/console_driver.h"
 
 #include <gtest/gtest.h>
 

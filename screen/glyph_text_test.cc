@@ -1,6 +1,6 @@
 // Tests of a text written as glyphs for a terminal that is not the console: the glyphs of each
 // character set, the five controls as they are, and never another control byte or sequence.
-#include "host/posix/glyph_text.h"
+#include "screen/glyph_text.h"
 
 #include <gtest/gtest.h>
 

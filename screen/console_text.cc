@@ -1,4 +1,4 @@
-#include "services/console_text.h"
+#include "screen/console_text.h"
 
 namespace hof {
 
