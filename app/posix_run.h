@@ -18,7 +18,7 @@
 #include "host/system_state.h"
 #include "host/tick_clock.h"
 #include "services/console.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 #include "services/run_error.h"
 
 namespace hof {

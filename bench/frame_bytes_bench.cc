@@ -36,7 +36,7 @@
 #include "screen/cursor_motion.h"
 #include "screen/renderer.h"
 #include "services/console.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 #include "services/run_error.h"
 #include "tests/support/visible_bytes.h"
 

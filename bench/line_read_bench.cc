@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/file_system.h"
+#include "services/channel_table.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
 

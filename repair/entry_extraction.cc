@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "repair/text.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 #include "services/run_error.h"
 
 namespace hof {

@@ -5,7 +5,7 @@
 
 #include "repair/score_value.h"
 #include "repair/text.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 
 namespace hof {
 

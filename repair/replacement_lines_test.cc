@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/fake/file_system.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 #include "services/run_error.h"
 
 namespace hof {

@@ -10,7 +10,7 @@
 #include "repair/replacement_lines.h"
 #include "repair/text.h"
 #include "services/console.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 
 namespace hof {
 namespace {

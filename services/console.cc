@@ -14,7 +14,7 @@
 #include "host/standard_streams.h"
 #include "host/system_state.h"
 #include "services/console_mode.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 
 namespace hof {
 

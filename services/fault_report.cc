@@ -2,7 +2,7 @@
 
 #include "screen/control_codes.h"
 #include "services/console.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 
 namespace hof {
 namespace {

@@ -1,65 +1,77 @@
-// Line files: the program's only access to the file system. A file is opened on a numbered
-// channel (1 to 255) for reading or for writing; reading delivers one line at a time without
-// its line end, writing appends CR LF. Every file goes through a 512-byte block buffer.
+// LineFile: one open file of the line files, with its 512-byte block buffer. Reading delivers one
+// line at a time without its line end; writing appends CR LF. The channel table (channel_table.h)
+// numbers the open files and checks each call's channel and mode before it comes here.
 //
-// Every operation takes the call site of the repair logic's call as its defaulted last
-// argument, so that a fault carries that place.
+// Every operation takes the call site of the repair logic's call, so that a fault carries that
+// place.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/file_system.h"
 #include "services/run_error.h"
 
 namespace hof {
 
-class FileSystem;
-
 inline constexpr std::size_t kBufferSize = 512;
 inline constexpr std::size_t kMaxLineLength = 32766;
-inline constexpr int kMaxChannel = 255;
 
-struct LineFile;  // one open file; defined in line_file.cc
+enum class FileMode { input, output };
 
-class ChannelTable {
- public:
-  explicit ChannelTable(FileSystem& files);
-  ~ChannelTable();
-  ChannelTable(const ChannelTable&) = delete;
-  ChannelTable& operator=(const ChannelTable&) = delete;
+struct LineFile {
+  LineFile(FileSystem& file_system, const OpenedFile& opened, int channel_number,
+           FileMode file_mode, std::string dos_path)
+      : files(file_system),
+        handle(opened.handle),
+        identity(opened.identity),
+        channel(channel_number),
+        mode(file_mode),
+        path(std::move(dos_path)) {}
 
-  void open_for_input(int channel, std::string_view name,
-                      const CallSite& site = CallSite::current());
-  void open_for_output(int channel, std::string_view name,
-                       const CallSite& site = CallSite::current());
-  std::string read_line(int channel, const CallSite& site = CallSite::current());
-  bool at_end(int channel, const CallSite& site = CallSite::current());
-  void write_line(int channel, std::string_view text, const CallSite& site = CallSite::current());
+  // A file released on any other road than a close (a fault, the end of the table) is closed
+  // in the system without a word.
+  ~LineFile() {
+    if (open_in_system) files.close(handle);
+  }
 
-  // Writes out what waits, closes the file and frees the channel; a channel that is not open is
-  // passed over. The channel is free afterwards even when the close raises a fault.
-  void close_channel(int channel, const CallSite& site = CallSite::current());
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
 
-  // Closes every open channel in turn. A fault of one close is raised at once; that channel is
-  // freed, so calling close_all again goes on with the channels that remain.
-  void close_all(const CallSite& site = CallSite::current());
+  FileRefusal close_in_system() {
+    open_in_system = false;
+    return files.close(handle);
+  }
 
-  // Closes every open channel, going on past each close that fails (its channel is freed all
-  // the same): each such fault goes to on_fault, in turn. A close that an end request cuts short
-  // is passed over likewise.
-  void close_all_despite_faults(const std::function<void(const RunError&)>& on_fault,
-                                const CallSite& site = CallSite::current());
-
-  bool is_open(int channel) const;
-
- private:
-  FileSystem& files_;
-  std::array<std::unique_ptr<LineFile>, kMaxChannel + 1> channels_;
+  FileSystem& files;
+  FileHandle handle;
+  FileIdentity identity;  // the file itself, whatever name it was opened by
+  bool open_in_system = true;
+  int channel;
+  FileMode mode;
+  std::string path;  // the DOS path: two channels hold the same file when these are equal
+  std::array<char, kBufferSize> buffer{};
+  std::size_t fill = 0;
+  std::size_t position = 0;   // input only
+  bool data_remains = true;   // input only
+  bool empty_pending = true;  // output only
 };
+
+// Input: the next line without its line end; fault 62 when no byte remains.
+std::string read_line(LineFile& file, const CallSite& site);
+
+// Input: whether no byte remains to be read; consumes nothing.
+bool at_end(LineFile& file, const CallSite& site);
+
+// Output: the bytes of the text, then CR LF, through the buffer. A write that stores fewer bytes
+// than asked is a full disk: the file is closed and released at once (the slot is emptied), with
+// the bytes still waiting, and fault 61 is raised.
+void write_line(std::unique_ptr<LineFile>& slot, std::string_view text, const CallSite& site);
+
+// Output: cuts the file to length 0 at its first write-out, then writes what waits in the buffer.
+void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site);
 
 }  // namespace hof

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fake/file_system.h"
+#include "services/channel_table.h"
 #include "tests/support/callers_place.h"
 #include "tests/support/fault_of.h"
 

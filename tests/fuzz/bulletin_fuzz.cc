@@ -23,6 +23,7 @@
 #include "repair/hof_entry.h"
 #include "repair/replacement_lines.h"
 #include "repair/text.h"
+#include "services/channel_table.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
 

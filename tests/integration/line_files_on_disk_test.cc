@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/file_system.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 #include "services/run_error.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fault_of.h"

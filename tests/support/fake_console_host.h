@@ -10,7 +10,7 @@
 #include "host/fake/system_state.h"
 #include "host/fake/tick_clock.h"
 #include "services/console.h"
-#include "services/line_file.h"
+#include "services/channel_table.h"
 
 namespace hof {
 
