@@ -74,23 +74,12 @@ const char* describe(Owner owner) {
   return "";
 }
 
-struct FolderKind {
-  const char* story;
-  mode_t mode;
-};
-
-const FolderKind kFolderKinds[] = {
-    {"a plain folder", 0755},
-    {"a sticky folder", 01777},
-    {"a setgid group folder", 02775},
-};
-
 // A symbolic link among the names, to the operator's private file: followed only when it is the
 // operator's or the folder owner's, in every kind of folder; another user's link is "Path/File
 // access error" before anything is read, cut or written, and the private file keeps its bytes.
 TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenTheOperatorsOrTheFolderOwners) {
   if (!can_give_files_away()) GTEST_SKIP() << kNeedsRoot;
-  for (const FolderKind& folder : kFolderKinds) {
+  for (const SharedFolderKind& folder : kSharedFolderKinds) {
     for (const Owner owner : {Owner::the_operator, Owner::folder_owner, Owner::other_user}) {
       for (const bool bulletin : {true, false}) {
         const std::string name = bulletin ? "ZUZAVU.VUZ" : "NEWHOF.ANS";

@@ -25,6 +25,18 @@ inline constexpr uid_t kOtherUser = 4242;
 inline constexpr uid_t kFolderOwner = 4343;
 inline constexpr gid_t kBoardGroup = 4444;
 
+// The folders that boards share: one that only its owner writes, a sticky one that all may write
+// (a drop folder), and the board group's setgid folder that several sysops write.
+struct SharedFolderKind {
+  const char* story;
+  mode_t mode;
+};
+inline constexpr SharedFolderKind kSharedFolderKinds[] = {
+    {"a plain folder", 0755},
+    {"a sticky folder", 01777},
+    {"a setgid group folder", 02775},
+};
+
 // Files can be given to other users (chown, lchown) only by root.
 inline bool can_give_files_away() { return geteuid() == 0; }
 
