@@ -25,14 +25,18 @@ const std::string kColour = "NEWHOF.ANS";
 
 class SharedFilesTest : public HofRunTest {
  protected:
-  // A run with standard output in a file, a key typed at its first pause: what the operator
-  // sees of it is the report line at the end of that output. Gives the exit status.
+  // A run with standard output in a file, a key typed at its first pause and, when the run gets
+  // there, at its second: what the operator sees of it is the report line at the end of that
+  // output. Gives the exit status.
   int run_with_output_in_a_file() {
     PtyOptions options = run_options();
     options.stdout_file = output_file();
     auto& screen = start(options);
     EXPECT_TRUE(output_shows(kFirstPrompt)) << visible(output());
     press_at_pause("x");
+    if (screen.wait_until([&] { return output().find(kSecondPrompt) != std::string::npos; })) {
+      press_at_pause("y");
+    }
     return screen.wait_for_exit();
   }
 
@@ -44,20 +48,6 @@ class SharedFilesTest : public HofRunTest {
     return ::testing::AssertionFailure()
            << "no \"" << fault_text << "\" at the end of "
            << visible(written.substr(written.size() > 200 ? written.size() - 200 : 0));
-  }
-
-  // A run with standard output in a file, a key typed at its first pause and, when the run gets
-  // there, at its second. Gives the exit status.
-  int run_through_with_output_in_a_file() {
-    PtyOptions options = run_options();
-    options.stdout_file = output_file();
-    auto& screen = start(options);
-    EXPECT_TRUE(output_shows(kFirstPrompt)) << visible(output());
-    press_at_pause("x");
-    if (screen.wait_until([&] { return output().find(kSecondPrompt) != std::string::npos; })) {
-      press_at_pause("y");
-    }
-    return screen.wait_for_exit();
   }
 
   void empty_the_folder() const {
@@ -317,7 +307,7 @@ TEST_F(SharedFilesTest, NamesThatAnotherUserPlanted) {
     }
     give_to(in_folder(c.name), c.owner);
 
-    EXPECT_EQ(run_through_with_output_in_a_file(), written ? 0 : kFaultStatus);
+    EXPECT_EQ(run_with_output_in_a_file(), written ? 0 : kFaultStatus);
     if (written) {
       EXPECT_TRUE(file_holds(in_folder(c.name), golden.plain));
     } else {
@@ -358,7 +348,7 @@ TEST_F(SharedFilesTest, AppendOnlyOldColourFile) {
   if (!append_only.failure().empty()) {
     GTEST_SKIP() << "cannot make a file append-only here: " << append_only.failure();
   }
-  EXPECT_EQ(run_through_with_output_in_a_file(), kFaultStatus);
+  EXPECT_EQ(run_with_output_in_a_file(), kFaultStatus);
   EXPECT_TRUE(reported("Path/File access error"));
   EXPECT_TRUE(file_holds(in_folder(kColour), old_bytes));
   EXPECT_TRUE(file_holds(in_folder(kBulletin), golden_case().bulletin));

@@ -48,49 +48,34 @@ class SharedFolderTest : public ::testing::Test {
   }
 };
 
-enum class Owner { the_operator, folder_owner, other_user };
-
-uid_t uid_of(Owner owner) {
-  switch (owner) {
-    case Owner::the_operator:
-      return geteuid();
-    case Owner::folder_owner:
-      return kFolderOwner;
-    case Owner::other_user:
-      return kOtherUser;
-  }
-  return kOtherUser;
-}
-
-const char* describe(Owner owner) {
-  switch (owner) {
-    case Owner::the_operator:
-      return "the operator's";
-    case Owner::folder_owner:
-      return "the folder owner's";
-    case Owner::other_user:
-      return "another user's";
-  }
-  return "";
-}
+// Who owns a planted name.
+struct Owner {
+  const char* story;
+  uid_t uid;
+};
 
 // A symbolic link among the names, to the operator's private file: followed only when it is the
 // operator's or the folder owner's, in every kind of folder; another user's link is "Path/File
 // access error" before anything is read, cut or written, and the private file keeps its bytes.
 TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenTheOperatorsOrTheFolderOwners) {
   if (!can_give_files_away()) GTEST_SKIP() << kNeedsRoot;
+  const Owner owners[] = {
+      {"the operator's", geteuid()},
+      {"the folder owner's", kFolderOwner},
+      {"another user's", kOtherUser},
+  };
   for (const SharedFolderKind& folder : kSharedFolderKinds) {
-    for (const Owner owner : {Owner::the_operator, Owner::folder_owner, Owner::other_user}) {
+    for (const Owner& owner : owners) {
       for (const bool bulletin : {true, false}) {
         const std::string name = bulletin ? "ZUZAVU.VUZ" : "NEWHOF.ANS";
-        SCOPED_TRACE(std::string(folder.story) + ", " + name + " " + describe(owner) + " link");
+        SCOPED_TRACE(std::string(folder.story) + ", " + name + " " + owner.story + " link");
         fs::remove_all(board_);
         make_folder(board_, folder.mode, kFolderOwner, kBoardGroup);
         write_file(private_, kSecret);
         fs::permissions(private_, fs::perms::owner_read | fs::perms::owner_write);
         fs::create_symlink(private_, board_ / name);
-        give_to(board_ / name, uid_of(owner));
-        const bool followed = owner != Owner::other_user;
+        give_to(board_ / name, owner.uid);
+        const bool followed = owner.uid != kOtherUser;
 
         const auto files = make_posix_file_system(board_.string());
         ChannelTable channels(*files);
@@ -118,7 +103,7 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenTheOperatorsOrTheFolderOwners) 
 struct Link {
   std::string name;    // relative to the scratch folder
   std::string target;  // as the link holds it
-  Owner owner;
+  uid_t owner;
 };
 
 struct ChainCase {
@@ -132,25 +117,25 @@ struct ChainCase {
 // only when it is the operator's or that folder's owner's.
 TEST_F(SharedFolderTest, ChainsOfLinksAreJudgedLinkByLink) {
   if (!can_give_files_away()) GTEST_SKIP() << kNeedsRoot;
+  const uid_t me = geteuid();
   std::vector<Link> ten_links;
   for (int i = 0; i < 10; ++i) {
     ten_links.push_back({i == 0 ? "board/NEWHOF.ASC" : "board/L" + std::to_string(i),
-                         i == 9 ? "../private.txt" : "L" + std::to_string(i + 1),
-                         Owner::the_operator});
+                         i == 9 ? "../private.txt" : "L" + std::to_string(i + 1), me});
   }
   const std::string other = "deep/other/";
   const ChainCase cases[] = {
       {"into another folder, each link its own folder owner's",
-       {{"board/NEWHOF.ASC", "../" + other + "NEXT", Owner::folder_owner},
-        {other + "NEXT", "../../private.txt", Owner::other_user}},
+       {{"board/NEWHOF.ASC", "../" + other + "NEXT", kFolderOwner},
+        {other + "NEXT", "../../private.txt", kOtherUser}},
        true},
       {"the second link is the first folder owner's, not its own folder owner's",
-       {{"board/NEWHOF.ASC", "../" + other + "NEXT", Owner::folder_owner},
-        {other + "NEXT", "../../private.txt", Owner::folder_owner}},
+       {{"board/NEWHOF.ASC", "../" + other + "NEXT", kFolderOwner},
+        {other + "NEXT", "../../private.txt", kFolderOwner}},
        false},
       {"the first link is another user's, the second the operator's",
-       {{"board/NEWHOF.ASC", "../" + other + "NEXT", Owner::other_user},
-        {other + "NEXT", "../../private.txt", Owner::the_operator}},
+       {{"board/NEWHOF.ASC", "../" + other + "NEXT", kOtherUser},
+        {other + "NEXT", "../../private.txt", me}},
        false},
       {"ten links of the operator's, one after another", ten_links, true},
   };
@@ -164,7 +149,7 @@ TEST_F(SharedFolderTest, ChainsOfLinksAreJudgedLinkByLink) {
     write_file(private_, kSecret);
     for (const Link& link : c.links) {
       fs::create_symlink(link.target, scratch_.path() / link.name);
-      give_to(scratch_.path() / link.name, uid_of(link.owner));
+      give_to(scratch_.path() / link.name, link.owner);
     }
     const auto files = make_posix_file_system(board_.string());
     ChannelTable channels(*files);
@@ -179,8 +164,8 @@ TEST_F(SharedFolderTest, ChainsOfLinksAreJudgedLinkByLink) {
 struct StickyCase {
   std::string story;
   mode_t folder_mode;
-  Owner folder_owner;  // the operator, or kFolderOwner
-  Owner file_owner;
+  uid_t folder_owner;
+  uid_t file_owner;
   bool fifo;  // a FIFO that a program reads, else a regular file that all may write
 };
 
@@ -193,16 +178,14 @@ TEST_F(SharedFolderTest, OtherUsersFilesInStickyFoldersFollowTheKernelsRule) {
   const std::optional<int> regular = protected_setting("protected_regular");
   const std::optional<int> fifos = protected_setting("protected_fifos");
   if (!regular || !fifos) GTEST_SKIP() << "cannot read fs.protected_regular or protected_fifos";
+  const uid_t me = geteuid();
   const StickyCase cases[] = {
-      {"a sticky folder that all may write", 01777, Owner::the_operator, Owner::other_user, false},
-      {"a sticky folder that the group may write", 01775, Owner::the_operator, Owner::other_user,
-       false},
-      {"the folder owner's file", 01777, Owner::folder_owner, Owner::folder_owner, false},
-      {"a folder without the sticky bit", 0777, Owner::the_operator, Owner::other_user, false},
-      {"a FIFO in a sticky folder that all may write", 01777, Owner::the_operator,
-       Owner::other_user, true},
-      {"a FIFO in a sticky folder that the group may write", 01775, Owner::the_operator,
-       Owner::other_user, true},
+      {"a sticky folder that all may write", 01777, me, kOtherUser, false},
+      {"a sticky folder that the group may write", 01775, me, kOtherUser, false},
+      {"the folder owner's file", 01777, kFolderOwner, kFolderOwner, false},
+      {"a folder without the sticky bit", 0777, me, kOtherUser, false},
+      {"a FIFO in a sticky folder that all may write", 01777, me, kOtherUser, true},
+      {"a FIFO in a sticky folder that the group may write", 01775, me, kOtherUser, true},
   };
   const std::string old_bytes = "another user's bytes\r\n";
   for (const StickyCase& c : cases) {
@@ -211,7 +194,7 @@ TEST_F(SharedFolderTest, OtherUsersFilesInStickyFoldersFollowTheKernelsRule) {
         !folder_owners && kernel_refuses_in_sticky(c.fifo ? *fifos : *regular, c.folder_mode);
     SCOPED_TRACE(c.story + (refused ? ": the kernel refuses it here" : ": the kernel allows it"));
     fs::remove_all(board_);
-    make_folder(board_, c.folder_mode, uid_of(c.folder_owner));
+    make_folder(board_, c.folder_mode, c.folder_owner);
     const fs::path file = board_ / "NEWHOF.ASC";
     int reader = -1;
     if (c.fifo) {
@@ -220,7 +203,7 @@ TEST_F(SharedFolderTest, OtherUsersFilesInStickyFoldersFollowTheKernelsRule) {
     } else {
       write_file(file, old_bytes);
     }
-    give_to(file, uid_of(c.file_owner));
+    give_to(file, c.file_owner);
     chmod(file.c_str(), 0666);
 
     const auto files = make_posix_file_system(board_.string());
