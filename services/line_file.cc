@@ -133,7 +133,7 @@ void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, const Ca
 void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
   LineFile& file = *slot;
   if (file.empty_pending) {
-    // A file that cannot be cut (a FIFO, a device, an append-only file, a failing disk) is
+    // A file that cannot be cut (a FIFO, a terminal or another device, a failing disk) is
     // never written: it is closed and released at once, with the bytes still waiting, so that
     // the closing after the fault finds nothing more to write to it.
     const FileRefusal cut = file.files.cut_to_empty(file.handle);

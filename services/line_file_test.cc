@@ -551,7 +551,7 @@ struct RefusedCutCase {
 TEST(LineFileTest, FileThatCannotBeCutGetsNoByte) {
   const RefusedCutCase cases[] = {
       {"a FIFO or a device", FileRefusal::other, false, kPathFileAccessError},
-      {"an append-only file", FileRefusal::access_denied, false, kPathFileAccessError},
+      {"a cut that is not permitted", FileRefusal::access_denied, false, kPathFileAccessError},
       {"a failing disk", FileRefusal::device_error, true, kDeviceIoError},
       {"a device that went away", FileRefusal::no_device, false, kDeviceUnavailable},
   };

@@ -41,7 +41,8 @@ namespace hof {
 namespace {
 
 // Every file is opened so: never inherited by a command, never the controlling terminal, and
-// never waited for at the open.
+// non-blocking, so that the open of a FIFO without a partner does not hang either: for reading it
+// opens (and reads as empty until a writer comes), for writing it is refused (ENXIO).
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kMaxLinks = 40;  // as the kernel follows at most
@@ -103,8 +104,9 @@ bool trusted_link(const struct stat& link, int folder) {
 }
 
 // Opens the existing file of `path` (from `base`) with `access`, following only trusted links
-// (the rule at the top). Nothing is made: `access` may hold O_CREAT only for the kernel's rules,
-// since the name is known to exist when it is opened.
+// (the rule at the top). `access` may hold O_CREAT, for the kernel's rules alone: the name has
+// been seen to exist just before it is opened. Should it go away in between, the open makes a
+// new file there, which the check of the file's identity then refuses (it stays, empty).
 Outcome open_existing_file(int base, const std::string& path, int access) {
   Leaf leaf;
   if (const int error = split_leaf(base, path, leaf)) return Outcome{-1, error};
@@ -247,10 +249,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  // The open file of an outcome, with its identity. Non-blocking, so that the open of a FIFO
-  // without a partner does not hang either: for reading it opens (and reads as empty until a
-  // writer comes), for writing it is refused (ENXIO). A directory opens for reading on this
-  // host, and is refused here as the file system refuses it for writing.
+  // The open file of an outcome, with its identity. A directory opens for reading on this host,
+  // and is refused here as the file system refuses it for writing.
   static OpenedFile opened_file(Outcome outcome) {
     if (outcome.fd < 0) return OpenedFile{-1, refusal_of_errno(outcome.error), {}};
     Descriptor file(outcome.fd);
