@@ -293,6 +293,7 @@ TEST_F(SharedFilesTest, NamesThatAnotherUserPlanted) {
       case K::fifo_that_is_read:
         ASSERT_EQ(mkfifo(in_folder(c.name).c_str(), 0666), 0);
         reader = open(in_folder(c.name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
         break;
       case K::link_to_the_terminal:
         fs::create_symlink("/dev/tty", in_folder(c.name));

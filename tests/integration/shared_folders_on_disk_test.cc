@@ -200,6 +200,7 @@ TEST_F(SharedFolderTest, OtherUsersFilesInStickyFoldersFollowTheKernelsRule) {
     if (c.fifo) {
       ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
       reader = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
     } else {
       write_file(file, old_bytes);
     }
@@ -252,6 +253,7 @@ TEST_F(SharedFolderTest, FilesThatCannotBeCutGetNoByte) {
       } else {
         ASSERT_EQ(mkfifo((board_ / "NEWHOF.ASC").c_str(), 0666), 0);
         reader = open((board_ / "NEWHOF.ASC").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
         if (can_give_files_away()) give_to(board_ / "NEWHOF.ASC", kOtherUser);
       }
       const auto files = make_posix_file_system(board_.string());
