@@ -4,6 +4,14 @@
 //
 // No operation throws or returns an error number: each tells its refusal as a FileRefusal,
 // which the line files turn into their faults.
+//
+// Folders that others can write: the opens follow a symbolic link at the last part of a path only
+// when the link belongs to the running user or to the owner of the folder that holds it, link by
+// link along a chain, in every folder (the rule that the host's kernel applies in sticky folders
+// alone); any other link is refused as access_denied before the file behind it is touched. The
+// host's own rules for opening another user's file in a shared folder apply to the opens for
+// writing, as they do to any program that opens a file to write it. Nothing is ever made through
+// a link.
 #pragma once
 
 #include <cstddef>
@@ -74,12 +82,15 @@ class FileSystem {
   // access_denied.
   virtual OpenedFile open_for_reading(const std::string& path) = 0;
 
-  // Opens an existing file for writing, at its start, keeping its contents.
+  // Opens an existing file for writing, at its start, keeping its contents. A missing file (a
+  // link to nothing included) is refused as not_found, and nothing is made.
   virtual OpenedFile open_for_writing(const std::string& path) = 0;
 
-  // Makes a new empty file with ordinary permissions and leaves it closed; a name that is taken
-  // already (by anything, a dangling link included) is refused as exists.
-  virtual FileRefusal create(const std::string& path) = 0;
+  // Makes a new empty file with ordinary permissions (read and write for all, less what the
+  // user's umask takes away) and gives it back open for writing: it is written through this
+  // open, whatever its permissions say. A name that is taken already (by anything, a link
+  // included, to nothing or not) is refused as exists.
+  virtual OpenedFile create(const std::string& path) = 0;
 
   // Locks the whole open file without waiting, against every other program's locks of the kinds
   // the host has; the lock is held until the file is closed. A lock that another holder's lock

@@ -24,6 +24,10 @@ namespace hof {
 // missing interpreter then fails to start).
 std::string interpreter_for_program(const std::string& program);
 
+// Whether the path names its file from the root of the host's file system: a path that COMSPEC
+// may give. A relative one, a DOS-style one ("C:\COMMAND.COM") and the empty one do not.
+bool is_absolute_host_path(const std::string& path);
+
 // hofcmd in the helper folder of the configured install.
 std::string configured_interpreter();
 

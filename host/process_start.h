@@ -30,6 +30,10 @@ class ProcessStarter {
   // the running program (a build folder), else the one in the install's helper folder.
   virtual std::string default_interpreter() = 0;
 
+  // Whether the path names its file from the root of the host's file system, wherever the run
+  // stands: "/usr/bin/sh" does, "COMMAND.COM" and "C:\COMMAND.COM" do not.
+  virtual bool is_absolute_path(const std::string& path) = 0;
+
   // Starts the program at path with the given arguments (not counting the program's own name)
   // and environment, and waits until it ends, or ends it on a request to end the run. Its
   // standard input is the program's own. With a sink, its standard output and standard error go

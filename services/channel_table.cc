@@ -28,18 +28,15 @@ OpenedFile open_input_handle(FileSystem& files, const std::string& path, const C
   return opened;
 }
 
-// A missing file is made first; "exists" then means that something took the name meanwhile
-// (or that the name is a link to nothing, through which no file is made), which the second
-// opening tells about. Opening keeps the file's contents: it is cut only at its first write-out.
+// A new file is made and opened in one step, so that it is written through the open that made
+// it whatever permissions the user's umask gives it. A name that is taken already is an existing
+// file, opened as it stands (a link to nothing is then not found: no file is made through a
+// link). Opening keeps the file's contents: it is cut only at its first write-out.
 OpenedFile open_output_handle(FileSystem& files, const std::string& path, const CallSite& site) {
-  OpenedFile opened = files.open_for_writing(path);
-  if (opened.refusal == FileRefusal::not_found) {
-    const FileRefusal created = files.create(path);
-    if (created != FileRefusal::none && created != FileRefusal::exists) {
-      raise_fault(creation_fault(created), site);
-    }
-    opened = files.open_for_writing(path);
-  }
+  const OpenedFile created = files.create(path);
+  if (created.refusal == FileRefusal::none) return created;
+  if (created.refusal != FileRefusal::exists) raise_fault(creation_fault(created.refusal), site);
+  const OpenedFile opened = files.open_for_writing(path);
   if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), site);
   return opened;
 }

@@ -20,10 +20,16 @@ namespace {
 constexpr std::string_view kComspecPrefix = "COMSPEC=";
 
 // The interpreter named by the first environment string that begins with "COMSPEC=", byte for
-// byte; nullopt without one.
-std::optional<std::string> named_interpreter(const std::vector<std::string>& environment) {
+// byte, when it names it by an absolute host path; nullopt without one. A relative or DOS-style
+// value (C:\COMMAND.COM, as DOS emulators set it) would start a program of that name in the
+// bulletin's folder, which anyone who can write there may have put in place: it is not used.
+std::optional<std::string> named_interpreter(const std::vector<std::string>& environment,
+                                             ProcessStarter& processes) {
   for (const std::string& entry : environment) {
-    if (entry.starts_with(kComspecPrefix)) return entry.substr(kComspecPrefix.size());
+    if (!entry.starts_with(kComspecPrefix)) continue;
+    std::string path = entry.substr(kComspecPrefix.size());
+    if (!processes.is_absolute_path(path)) return std::nullopt;
+    return path;
   }
   return std::nullopt;
 }
@@ -35,8 +41,8 @@ void ConsoleServices::run_command(std::string_view command, const CallSite& site
   end_if_requested();
   const ArgumentLine line = build_argument_line(command);
   const std::vector<std::string> environment = host_.processes.environment();
-  // Without COMSPEC, the host's stand-in for kDefaultInterpreter: our own hofcmd.
-  const std::optional<std::string> named = named_interpreter(environment);
+  // Without a usable COMSPEC, the host's stand-in for kDefaultInterpreter: our own hofcmd.
+  const std::optional<std::string> named = named_interpreter(environment, host_.processes);
   const std::string path = named.value_or(host_.processes.default_interpreter());
   const std::size_t keys_before = host_.keyboard.waiting_bytes();
 

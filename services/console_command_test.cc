@@ -83,8 +83,10 @@ struct InterpreterCase {
   std::string path;
 };
 
-// The first string that begins with exactly "COMSPEC=" names the interpreter; else the default.
-TEST(InterpreterLookup, FirstExactComspec) {
+// The first string that begins with exactly "COMSPEC=" names the interpreter when it gives an
+// absolute host path; else the default runs, as it does without one: a relative or DOS-style
+// path would start a program of the bulletin's folder.
+TEST(InterpreterLookup, FirstExactComspecWithAnAbsolutePath) {
   const std::string fallback = FakeProcessStarter{}.default_path;
   const InterpreterCase cases[] = {
       {{}, fallback},
@@ -93,7 +95,13 @@ TEST(InterpreterLookup, FirstExactComspec) {
       {{"COMSPECX=/x/cmd"}, fallback},
       {{"XCOMSPEC=/x/cmd"}, fallback},
       {{"COMSPEC"}, fallback},
-      {{"COMSPEC= /odd path/cmd=x"}, " /odd path/cmd=x"},
+      {{"COMSPEC=/odd path/cmd=x"}, "/odd path/cmd=x"},
+      {{"COMSPEC=C:\\COMMAND.COM"}, fallback},
+      {{"COMSPEC=COMMAND.COM"}, fallback},
+      {{"COMSPEC=bin/cmd"}, fallback},
+      {{"COMSPEC= /x/cmd"}, fallback},
+      {{"COMSPEC="}, fallback},
+      {{"COMSPEC=C:\\COMMAND.COM", "COMSPEC=/b/cmd"}, fallback},
   };
   for (const InterpreterCase& c : cases) {
     FakeConsoleHost rig;
@@ -196,20 +204,21 @@ TEST(RunCommandRepaint, OnlyWhereTheTerminalMayShowMore) {
     std::string story;
     bool key_typed;
     bool redirected;
-    bool comspec;
+    std::string comspec;  // the environment's COMSPEC; none when empty
     bool repaint;
   };
   const Case cases[] = {
-      {"our own interpreter, no key", false, false, false, false},
-      {"a key typed during the command", true, false, false, true},
-      {"standard output redirected", false, true, false, true},
-      {"an interpreter named by COMSPEC", false, false, true, true},
+      {"our own interpreter, no key", false, false, "", false},
+      {"a key typed during the command", true, false, "", true},
+      {"standard output redirected", false, true, "", true},
+      {"an interpreter named by COMSPEC", false, false, "/opt/shell", true},
+      {"a DOS-style COMSPEC, not used", false, false, "C:\\COMMAND.COM", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
     FakeConsoleHost rig;
     rig.streams.output_console = !c.redirected;
-    if (c.comspec) rig.processes.environment_strings = {"COMSPEC=/opt/shell"};
+    if (!c.comspec.empty()) rig.processes.environment_strings = {"COMSPEC=" + c.comspec};
     rig.console.start_up();
     rig.keyboard.type_at(0);  // a key typed ahead before the command changes nothing
     if (c.key_typed) rig.processes.while_running = [&] { rig.keyboard.type_at(0); };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/support/fake_console_host.h"
@@ -153,6 +154,41 @@ TEST(FaultReportTest, FailedCloseIsReportedInTurnAndClosingGoesOn) {
   const auto plain = rig.files.contents("NEWHOF.ASC");
   const auto colour = rig.files.contents("NEWHOF.ANS");
   EXPECT_TRUE((plain == "plain\r\n") != (colour == "colour\r\n"));
+}
+
+// A failing disk that refuses the cut of a new file, as the first block is written out, and
+// every write after it: the fault is reported once, the closing writes nothing to that file
+// (its old bytes stay) and closes the other one complete.
+TEST(FaultReportTest, FileWhoseCutFailedIsNotWrittenAtTheClosing) {
+  FakeConsoleHost rig;
+  rig.console.start_up();
+  const std::string old_bytes(700, 'o');
+  rig.files.add_file("NEWHOF.ASC", old_bytes);
+  rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::cut, FileRefusal::device_error);
+  rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::write, FileRefusal::device_error);
+  rig.channels.open_for_output(2, "newhof.asc");
+  rig.channels.open_for_output(3, "NEWHOF.ANS");
+  std::optional<RunError> fault;
+  for (int line = 0; line < 20 && !fault; ++line) {
+    rig.channels.write_line(3, "colour");
+    try {
+      rig.channels.write_line(2, std::string(98, 'x'));
+    } catch (const RunError& error) {
+      fault = error;
+    }
+  }
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->number(), kDeviceIoError);
+
+  EXPECT_EQ(report(rig, *fault), kFaultExitStatus);
+  const CellScreen& screen = rig.console.console().screen;
+  EXPECT_EQ(screen_row(screen, 2).substr(0, 16), "Device I/O error");
+  EXPECT_EQ(screen_row(screen, 4), "Hit any key to return to system");
+  EXPECT_EQ(rig.files.contents("NEWHOF.ASC"), old_bytes);
+  std::string colour;
+  for (int line = 0; line < 6; ++line) colour += "colour\r\n";
+  EXPECT_EQ(rig.files.contents("NEWHOF.ANS"), colour);
+  EXPECT_EQ(rig.files.open_handle_count(), 0u);
 }
 
 }  // namespace

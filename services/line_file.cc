@@ -133,9 +133,15 @@ void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, const Ca
 void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
   LineFile& file = *slot;
   if (file.empty_pending) {
-    file.empty_pending = false;
+    // A file that cannot be cut (a FIFO, a terminal or another device, a failing disk) is
+    // never written: it is closed and released at once, with the bytes still waiting, so that
+    // the closing after the fault finds nothing more to write to it.
     const FileRefusal cut = file.files.cut_to_empty(file.handle);
-    if (cut != FileRefusal::none) raise_transfer_refusal(cut, site);
+    if (cut != FileRefusal::none) {
+      slot.reset();
+      raise_transfer_refusal(cut, site);
+    }
+    file.empty_pending = false;
   }
   if (file.fill == 0) return;
   const std::size_t asked = file.fill;

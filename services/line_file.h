@@ -68,10 +68,12 @@ bool at_end(LineFile& file, const CallSite& site);
 
 // Output: the bytes of the text, then CR LF, through the buffer. A write that stores fewer bytes
 // than asked is a full disk: the file is closed and released at once (the slot is emptied), with
-// the bytes still waiting, and fault 61 is raised.
+// the bytes still waiting, and fault 61 is raised. A refused cut releases the file too (write_out).
 void write_line(std::unique_ptr<LineFile>& slot, std::string_view text, const CallSite& site);
 
 // Output: cuts the file to length 0 at its first write-out, then writes what waits in the buffer.
+// A cut that is refused closes and releases the file at once (the slot is emptied), with the
+// bytes still waiting, and raises its fault: nothing is ever written to a file that was not cut.
 void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site);
 
 }  // namespace hof

@@ -537,6 +537,74 @@ TEST(LineFileTest, FailedClosesFreeTheirChannels) {
   EXPECT_EQ(files.contents("NEWHOF.ASC"), "twenty byt");
 }
 
+struct RefusedCutCase {
+  std::string story;
+  FileRefusal refusal;  // of the cut
+  bool writes_refused;  // the writes are refused so as well (a failing disk)
+  int fault;
+};
+
+// A file that cannot be cut to length 0 is never written: whether its first write-out comes as
+// its buffer fills or at its close, the cut's fault comes once, the file is released at once
+// with its old bytes and no write, and the closing that follows the fault has nothing more to
+// write to it or to report. The other new file is written as usual.
+TEST(LineFileTest, FileThatCannotBeCutGetsNoByte) {
+  const RefusedCutCase cases[] = {
+      {"a FIFO or a device", FileRefusal::other, false, kPathFileAccessError},
+      {"a cut that is not permitted", FileRefusal::access_denied, false, kPathFileAccessError},
+      {"a failing disk", FileRefusal::device_error, true, kDeviceIoError},
+      {"a device that went away", FileRefusal::no_device, false, kDeviceUnavailable},
+  };
+  const std::string old_bytes(1000, 'o');
+  const std::string line(48, 'x');  // 50 bytes with CR LF
+  for (const RefusedCutCase& c : cases) {
+    for (const std::size_t lines : {std::size_t{2}, std::size_t{12}}) {
+      SCOPED_TRACE(c.story + ", " + std::to_string(lines * 50) + " bytes written");
+      FakeFileSystem files;
+      files.add_file("NEWHOF.ASC", old_bytes);
+      files.refuse("NEWHOF.ASC", Call::cut, c.refusal);
+      if (c.writes_refused) files.refuse("NEWHOF.ASC", Call::write, c.refusal);
+      ChannelTable channels(files);
+      channels.open_for_output(2, "newhof.asc");
+      channels.open_for_output(3, "NEWHOF.ANS");
+      int fault = 0;
+      for (std::size_t i = 0; i < lines && fault == 0; ++i) {
+        fault = fault_of([&] { channels.write_line(2, line); });
+        channels.write_line(3, "colour");
+      }
+      // 512 bytes fill the buffer at the 11th line; 100 wait for the close.
+      if (lines == 2) {
+        EXPECT_EQ(fault, 0);
+        fault = fault_of([&] { channels.close_all(); });
+      }
+      EXPECT_EQ(fault, c.fault);
+      EXPECT_FALSE(channels.is_open(2));
+      EXPECT_EQ(files.open_handle_count(), 1u);  // the colour file's
+      int faults_at_the_closing = 0;
+      channels.close_all_despite_faults([&](const RunError&) { ++faults_at_the_closing; });
+      EXPECT_EQ(faults_at_the_closing, 0);
+      EXPECT_EQ(files.contents("NEWHOF.ASC"), old_bytes);
+      for (const BlockCall& write : files.record().writes) EXPECT_NE(write.path, "NEWHOF.ASC");
+      std::string colour;
+      for (std::size_t i = 0; i < (lines == 2 ? 2 : 11); ++i) colour += "colour\r\n";
+      EXPECT_EQ(files.contents("NEWHOF.ANS"), colour);
+    }
+  }
+}
+
+// A new file is written through the open that made it: one creation, no opening of its own.
+TEST(LineFileTest, NewFileIsWrittenThroughTheOpenThatMadeIt) {
+  FakeFileSystem files;
+  ChannelTable channels(files);
+  channels.open_for_output(2, "newhof.asc");
+  channels.write_line(2, "plain");
+  channels.close_all();
+  EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"});
+  EXPECT_TRUE(files.record().opened_for_writing.empty());
+  EXPECT_EQ(files.contents("NEWHOF.ASC"), "plain\r\n");
+  EXPECT_EQ(files.open_handle_count(), 0u);
+}
+
 // What each refusal of the system becomes, at each kind of operation.
 struct RefusalRow {
   FileRefusal refusal;
@@ -608,7 +676,7 @@ TEST(LineFileTest, RefusalsBecomeFaults) {
       EXPECT_EQ(fault_of_refused(transfer, row.refusal), row.transfer)
           << "call " << static_cast<int>(transfer);
     }
-    // A missing file is made and opened again; so the second opening meets the refusal.
+    // An existing file is opened for writing once its creation finds the name taken.
     EXPECT_EQ(fault_of_refused(Call::open_for_writing, row.refusal), row.output_open);
     if (row.refusal != FileRefusal::not_found && row.refusal != FileRefusal::path_not_found) {
       EXPECT_EQ(fault_of_refused_lock(false, row.refusal), row.input_open) << "input lock";

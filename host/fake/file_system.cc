@@ -113,17 +113,22 @@ OpenedFile FakeFileSystem::open_for_reading(const std::string& path) { return op
 
 OpenedFile FakeFileSystem::open_for_writing(const std::string& path) { return open(path, true); }
 
-FileRefusal FakeFileSystem::create(const std::string& path) {
+OpenedFile FakeFileSystem::create(const std::string& path) {
   if (const FileRefusal refusal = refusal_for(path, Call::create); refusal != FileRefusal::none) {
-    return refusal;
+    return OpenedFile{-1, refusal, {}};
   }
   if (const FileRefusal refusal = missing_parent(path); refusal != FileRefusal::none) {
-    return refusal;
+    return OpenedFile{-1, refusal, {}};
   }
-  if (files_.contains(path) || directories_.contains(path)) return FileRefusal::exists;
-  files_[path] = std::make_shared<File>(File{"", next_file_number_++});
+  if (files_.contains(path) || directories_.contains(path)) {
+    return OpenedFile{-1, FileRefusal::exists, {}};
+  }
+  const auto file = std::make_shared<File>(File{"", next_file_number_++});
+  files_[path] = file;
   record_.created.push_back(path);
-  return FileRefusal::none;
+  const FileHandle handle = next_handle_++;
+  handles_[handle] = Handle{path, file, true, 0, std::nullopt};
+  return OpenedFile{handle, FileRefusal::none, FileIdentity{1, file->number}};
 }
 
 // As the host's locks on open files: shared ones go together, an exclusive one stands alone,

@@ -52,7 +52,7 @@ class FakeFileSystem final : public FileSystem {
     std::vector<std::string> listed;
     std::vector<std::string> opened_for_reading;  // successful opens only
     std::vector<std::string> opened_for_writing;  // successful opens only
-    std::vector<std::string> created;             // successful creations only
+    std::vector<std::string> created;             // successful creations only, each one an open
     std::vector<std::string> cut;
     std::vector<std::string> closed;
     std::vector<BlockCall> reads;
@@ -84,7 +84,7 @@ class FakeFileSystem final : public FileSystem {
   DirectoryListing list_directory(const std::string& directory) override;
   OpenedFile open_for_reading(const std::string& path) override;
   OpenedFile open_for_writing(const std::string& path) override;
-  FileRefusal create(const std::string& path) override;
+  OpenedFile create(const std::string& path) override;
   FileRefusal lock(FileHandle file, LockKind kind) override;
   FileRefusal cut_to_empty(FileHandle file) override;
   Transfer read(FileHandle file, std::span<char> into) override;

@@ -23,6 +23,7 @@ class FakeProcessStarter final : public ProcessStarter {
 
   std::vector<std::string> environment() override { return environment_strings; }
   std::string default_interpreter() override { return default_path; }
+  bool is_absolute_path(const std::string& path) override { return path.starts_with('/'); }
   StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment, const OutputSink* sink) override;
 

@@ -7,22 +7,135 @@
 //
 // A lock is taken in both of the host's lock families, so that it meets every other program's:
 // an open file description lock (which also meets the classic fcntl record locks) and a flock.
+//
+// The last part of a path is looked at before it is opened, without following it (O_PATH |
+// O_NOFOLLOW): a symbolic link is judged by its owner on the descriptor of the link itself, read
+// through that descriptor, and what it names is looked up from the folder that holds it; anything
+// else is opened, and must be the file that was looked at. So the link that is judged is the one
+// that is followed, whoever renames what meanwhile. Chains of links are judged link by link, each
+// against the folder that holds it (a link into another folder is judged there, and so is the
+// next one), up to the kernel's own limit of 40 links, past which the name loops. The folder
+// parts of a link's target are followed as the kernel follows them: the link's owner, whom the
+// rule trusts, named them.
+//
+// An existing file is opened for writing with O_CREAT (never O_EXCL), so that the kernel's rules
+// for other users' files in sticky folders (fs.protected_regular, fs.protected_fifos) apply to
+// it, also at the end of a link, as they apply to a shell's redirection.
 #include "host/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "host/posix/errno_table.h"
 #include "host/posix/signals.h"
 
 namespace hof {
 namespace {
+
+// Every file is opened so: never inherited by a command, never the controlling terminal, and
+// non-blocking, so that the open of a FIFO without a partner does not hang either: for reading it
+// opens (and reads as empty until a writer comes), for writing it is refused (ENXIO).
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int kLookFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kMaxLinks = 40;  // as the kernel follows at most
+
+// A descriptor closed when it goes out of scope, unless it is handed on.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// An open descriptor, or the error number of the call that failed.
+struct Outcome {
+  int fd = -1;
+  int error = 0;
+};
+
+// A name split into the folder that holds its last part (opened) and that part.
+struct Leaf {
+  Descriptor folder;
+  std::string name;
+};
+
+// Opens the folder part of `path`, looked up from `from`, and names its last part; a path that
+// ends in "/" names the folder itself. Gives the error number when the folder cannot be opened.
+int split_leaf(int from, const std::string& path, Leaf& leaf) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  leaf.name = name.empty() ? std::string(".") : std::move(name);
+  leaf.folder = Descriptor(openat(from, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return leaf.folder.get() < 0 ? errno : 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a symbolic link may be followed: it belongs to the running user or to the owner of
+// the folder that holds it, as the kernel asks of a link in a sticky folder.
+bool trusted_link(const struct stat& link, int folder) {
+  struct stat holder {};
+  if (fstat(folder, &holder) != 0) return false;
+  return link.st_uid == geteuid() || link.st_uid == holder.st_uid;
+}
+
+// Opens the existing file of `path` (from `base`) with `access`, following only trusted links
+// (the rule at the top). `access` may hold O_CREAT, for the kernel's rules alone: the name has
+// been seen to exist just before it is opened. Should it go away in between, the open makes a
+// new file there, which the check of the file's identity then refuses (it stays, empty).
+Outcome open_existing_file(int base, const std::string& path, int access) {
+  Leaf leaf;
+  if (const int error = split_leaf(base, path, leaf)) return Outcome{-1, error};
+  for (int links = 0;; ++links) {
+    const Descriptor looked(openat(leaf.folder.get(), leaf.name.c_str(), kLookFlags));
+    struct stat seen {};
+    if (looked.get() < 0 || fstat(looked.get(), &seen) != 0) return Outcome{-1, errno};
+    if (!S_ISLNK(seen.st_mode)) {
+      Descriptor file(
+          openat(leaf.folder.get(), leaf.name.c_str(), access | O_NOFOLLOW | kOpenFlags, 0666));
+      struct stat opened {};
+      if (file.get() < 0 || fstat(file.get(), &opened) != 0) return Outcome{-1, errno};
+      // Another file took the name between the look and the open: refused rather than guessed
+      // at, since the file that was looked at is not the one that was opened.
+      if (!same_file(seen, opened)) return Outcome{-1, EACCES};
+      return Outcome{file.release(), 0};
+    }
+    if (links == kMaxLinks) return Outcome{-1, ELOOP};
+    if (!trusted_link(seen, leaf.folder.get())) return Outcome{-1, EACCES};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlinkat(looked.get(), "", target.data(), target.size());
+    if (length < 0) return Outcome{-1, errno};
+    if (static_cast<std::size_t>(length) >= target.size()) return Outcome{-1, ENAMETOOLONG};
+    target.resize(static_cast<std::size_t>(length));
+    Leaf next;
+    if (const int error = split_leaf(leaf.folder.get(), target, next)) return Outcome{-1, error};
+    leaf = std::move(next);
+  }
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -57,19 +170,17 @@ class PosixFileSystem final : public FileSystem {
   }
 
   OpenedFile open_for_reading(const std::string& path) override {
-    return open_existing(path, O_RDONLY);
+    return opened_file(open_existing_file(base_, path, O_RDONLY));
   }
 
   OpenedFile open_for_writing(const std::string& path) override {
-    return open_existing(path, O_WRONLY);
+    return opened_file(open_existing_file(base_, path, O_WRONLY | O_CREAT));
   }
 
-  FileRefusal create(const std::string& path) override {
-    const int fd =
-        openat(base_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return refusal_of_errno(errno);
-    ::close(fd);
-    return FileRefusal::none;
+  // O_EXCL never follows a link, not even one to nothing.
+  OpenedFile create(const std::string& path) override {
+    const int fd = openat(base_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
+    return opened_file(Outcome{fd, fd < 0 ? errno : 0});
   }
 
   FileRefusal lock(FileHandle file, LockKind kind) override {
@@ -138,26 +249,17 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
-  // Non-blocking, so that the open of a FIFO without a partner does not hang either: for reading
-  // it opens (and reads as empty until a writer comes), for writing it is refused (ENXIO). A
-  // directory opens for reading on this host, and is refused here as the file system refuses
-  // it for writing.
-  OpenedFile open_existing(const std::string& path, int access) {
-    const int fd = openat(base_, path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return OpenedFile{-1, refusal_of_errno(errno), {}};
+  // The open file of an outcome, with its identity. A directory opens for reading on this host,
+  // and is refused here as the file system refuses it for writing.
+  static OpenedFile opened_file(Outcome outcome) {
+    if (outcome.fd < 0) return OpenedFile{-1, refusal_of_errno(outcome.error), {}};
+    Descriptor file(outcome.fd);
     struct stat status {};
-    if (fstat(fd, &status) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return OpenedFile{-1, refusal_of_errno(error), {}};
-    }
-    if (S_ISDIR(status.st_mode)) {
-      ::close(fd);
-      return OpenedFile{-1, FileRefusal::access_denied, {}};
-    }
+    if (fstat(file.get(), &status) != 0) return OpenedFile{-1, refusal_of_errno(errno), {}};
+    if (S_ISDIR(status.st_mode)) return OpenedFile{-1, FileRefusal::access_denied, {}};
     const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
                                 static_cast<std::uint64_t>(status.st_ino)};
-    return OpenedFile{fd, FileRefusal::none, identity};
+    return OpenedFile{file.release(), FileRefusal::none, identity};
   }
 
   int base_;  // AT_FDCWD for the working directory

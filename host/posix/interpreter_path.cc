@@ -41,6 +41,10 @@ std::string interpreter_for_program(const std::string& program) {
   return configured_interpreter();
 }
 
+bool is_absolute_host_path(const std::string& path) {
+  return std::filesystem::path(path).is_absolute();
+}
+
 std::string configured_interpreter() {
   return (std::filesystem::path(kConfiguredHelperFolder) / kInterpreterName).string();
 }

@@ -111,6 +111,27 @@ TEST(InterpreterPath, ConfiguredHelperIsAbsolute) {
   EXPECT_EQ(configured.filename(), "hofcmd") << configured;
 }
 
+// COMSPEC may name the interpreter only from the root of the file system: never a program of
+// the current folder, whatever the value's DOS form.
+TEST(InterpreterPath, OnlyAbsolutePathsComeFromComspec) {
+  const struct {
+    std::string path;
+    bool absolute;
+  } cases[] = {
+      {"/bin/sh", true},
+      {"/", true},
+      {"//srv/cmd", true},
+      {"C:\\COMMAND.COM", false},
+      {"\\COMMAND.COM", false},
+      {"COMMAND.COM", false},
+      {"./cmd", false},
+      {"bin/../cmd", false},
+      {"", false},
+      {" /bin/sh", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_absolute_host_path(c.path), c.absolute) << c.path;
+}
+
 // The tests run from the build folder: the running program's own build folder gives its hofcmd.
 TEST(InterpreterPath, RunningProgramInItsBuildFolder) {
   EXPECT_EQ(interpreter_for_running_program(), fs::canonical(HOFCMD_PATH).string());

@@ -260,6 +260,8 @@ class PosixProcessStarter final : public ProcessStarter {
 
   std::string default_interpreter() override { return interpreter_for_running_program(); }
 
+  bool is_absolute_path(const std::string& path) override { return is_absolute_host_path(path); }
+
   StartFailure run(const std::string& path, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment, const OutputSink* sink) override {
     std::vector<std::string> argument_strings{path};

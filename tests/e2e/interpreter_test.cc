@@ -1,7 +1,8 @@
 // The command interpreter as the run calls it: the one named by COMSPEC, with "/C" and the
-// command's words, in the program's environment.
+// command's words, in the program's environment; our own when COMSPEC names no absolute path.
 #include <sys/stat.h>
 
+#include "tests/e2e/cp437.h"
 #include "tests/e2e/hof_run.h"
 
 namespace hof::e2e {
@@ -26,6 +27,34 @@ TEST_F(InterpreterTest, ComspecNamesTheInterpreter) {
   EXPECT_TRUE(file_holds(calls, "[hello][/C][type][newhof.asc]\n[hello][/C][type][newhof.ans]\n"));
   EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden.colour));
   expect_terminal_left_clean();
+}
+
+// A COMSPEC that is no absolute path (DOS-style, as DOS emulators set it, or relative) is not
+// used, even when the bulletin's folder holds a program of exactly that name: our own
+// interpreter shows both files, and the planted program never runs.
+TEST_F(InterpreterTest, ComspecWithoutAnAbsolutePathIsNotUsed) {
+  const GoldenCase& golden = golden_case();
+  const std::string ran = outside_.file("planted-program-ran");
+  for (const std::string comspec : {"C:\\COMMAND.COM", "COMMAND.COM", "bin/cmd", ""}) {
+    SCOPED_TRACE("COMSPEC=" + comspec);
+    std::filesystem::remove(ran);
+    put_bulletin(golden.bulletin);
+    if (!comspec.empty()) {
+      std::filesystem::create_directories(in_folder(comspec).parent_path());
+      write_script(in_folder(comspec).string(),
+                   "echo planted > '" + ran + "'\necho PLANTED-PROGRAM\n");
+    }
+    PtyOptions options = run_options();
+    options.environment.push_back("COMSPEC=" + comspec);
+    EXPECT_EQ(run_to_the_end(options), 0);
+    EXPECT_FALSE(file_exists(ran)) << "the planted program ran";
+    EXPECT_EQ(session().raw_output().find("PLANTED-PROGRAM"), std::string::npos);
+    // The colour file was shown: its first title line stands on row 2.
+    const std::string first_title = golden.plain.substr(0, golden.plain.find("\r\n"));
+    EXPECT_EQ(session().screen_row(2), cp437_to_utf8(first_title)) << session().screen_dump();
+    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), golden.colour));
+    expect_terminal_left_clean();
+  }
 }
 
 // The second prompt overwrites only the first 27 cells of row 23: what the plain file's display

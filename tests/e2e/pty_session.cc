@@ -1,12 +1,14 @@
 #include "tests/e2e/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -116,6 +118,9 @@ PtySession::PtySession(const PtyOptions& options)
     if (stdin_fd >= 0) dup2(stdin_fd, 0);
     // Only the three standard descriptors go with it, whatever the test's own process holds.
     close_range(3, ~0u, 0);
+    if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0)) _exit(125);
+    if (options.user && setuid(*options.user) != 0) _exit(125);
+    if (options.umask) umask(*options.umask);
     if (directory != nullptr && chdir(directory) != 0) _exit(126);
     // A crash that a test provokes leaves no core file in the test's folder.
     const rlimit no_core{0, 0};

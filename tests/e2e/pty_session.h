@@ -43,6 +43,11 @@ struct PtyOptions {
   TerminalCodeset codeset = TerminalCodeset::utf8;
   // Typed into the terminal before the program starts, so that they wait in its input queue.
   std::string keys_before_start;
+  std::optional<mode_t> umask;  // the child's file mode creation mask; the test's own when unset
+  // The user and group that the child runs as, without supplementary groups (a test that runs as
+  // root gives root up so); the test's own when unset.
+  std::optional<uid_t> user;
+  std::optional<gid_t> group;
 };
 
 // How one cell of the screen looks.

@@ -1,7 +1,8 @@
 // Runs whose files are not the run's alone: one file under two of the three names (links), files
-// that another program holds locked, a second run in the same folder, and names that lead out of
-// the folder or onto a device. Whatever happens, the bulletin is never changed, and no file is
-// made or cut through a name that leads to one that is in use.
+// that another program holds locked, a second run in the same folder, names that lead out of
+// the folder or onto a device, and names that another user planted in a folder that others can
+// write. Whatever happens, the bulletin is never changed, no file is made or cut through a name
+// that leads to one that is in use, and nothing is written through another user's link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "tests/e2e/hof_run.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/shared_folders.h"
 
 namespace hof::e2e {
 namespace {
@@ -23,14 +25,18 @@ const std::string kColour = "NEWHOF.ANS";
 
 class SharedFilesTest : public HofRunTest {
  protected:
-  // A run with standard output in a file, a key typed at its first pause: what the operator
-  // sees of it is the report line at the end of that output. Gives the exit status.
+  // A run with standard output in a file, a key typed at its first pause and, when the run gets
+  // there, at its second: what the operator sees of it is the report line at the end of that
+  // output. Gives the exit status.
   int run_with_output_in_a_file() {
     PtyOptions options = run_options();
     options.stdout_file = output_file();
     auto& screen = start(options);
     EXPECT_TRUE(output_shows(kFirstPrompt)) << visible(output());
     press_at_pause("x");
+    if (screen.wait_until([&] { return output().find(kSecondPrompt) != std::string::npos; })) {
+      press_at_pause("y");
+    }
     return screen.wait_for_exit();
   }
 
@@ -213,6 +219,141 @@ TEST_F(SharedFilesTest, NamesThatLeadElsewhere) {
     }
     expect_terminal_left_clean();
   }
+}
+
+// The golden bulletin with a first title line that would take over a terminal that got it raw:
+// a clipboard write, a device query and a text to look for.
+std::string bulletin_with_a_hostile_title(const GoldenCase& golden) {
+  const std::string rest = golden.bulletin.substr(golden.bulletin.find("\r\n"));
+  return "\x1b]52;c;c2VjcmV0\x07\x1b[cTITLE-FOR-NOBODY Hall of Fame" + rest;
+}
+
+const std::string kPrivateBytes =
+    "The operator's own notes\r\n========================\r\n12/01  Private ....  42\r\n";
+
+struct PlantedCase {
+  std::string story;
+  mode_t folder_mode;  // of the run's folder
+  std::string name;    // the planted name
+  enum Kind {
+    fifo_that_is_read,     // a FIFO of another user's, with a reader
+    link_to_the_terminal,  // a symbolic link to /dev/tty
+    link_to_private,       // a symbolic link to the operator's private file
+    file_all_may_write,    // another user's regular file that all may write
+  } kind;
+  uid_t owner;  // of the planted name (of the link itself, for a link)
+};
+
+// Names that another user planted in a folder that others can write, of the three kinds the
+// boards meet: a FIFO that the planter reads, a link to the operator's terminal, a link to the
+// operator's private file (in a plain, a sticky and a setgid group folder, as each of the three
+// names), and that user's own file that all may write in a sticky folder. The run ends with
+// "Path/File access error" and status 255 before anything reaches the planted name's file: the
+// reader, the terminal and the private file get no byte of the bulletin, and no new file holds
+// the private file's lines. Another user's own file in a sticky folder is refused where the
+// kernel's fs.protected_regular refuses it on this machine, and written where it allows it.
+TEST_F(SharedFilesTest, NamesThatAnotherUserPlanted) {
+  if (!can_give_files_away()) GTEST_SKIP() << kNeedsRoot;
+  const std::optional<int> protected_regular = protected_setting("protected_regular");
+  if (!protected_regular) GTEST_SKIP() << "cannot read fs.protected_regular";
+  const GoldenCase& golden = golden_case();
+  using K = PlantedCase::Kind;
+  const uid_t me = geteuid();
+  std::vector<PlantedCase> cases = {
+      {"a FIFO that another user reads", 0755, kPlain, K::fifo_that_is_read, kOtherUser},
+      {"a FIFO that another user reads, in a sticky folder", 01777, kPlain, K::fifo_that_is_read,
+       kOtherUser},
+      {"the operator's own link to the terminal", 0755, kPlain, K::link_to_the_terminal, me},
+      {"another user's link to the terminal", 01777, kColour, K::link_to_the_terminal, kOtherUser},
+      {"another user's file that all may write, in a sticky folder", 01777, kPlain,
+       K::file_all_may_write, kOtherUser},
+  };
+  for (const SharedFolderKind& folder : kSharedFolderKinds) {
+    for (const std::string& name : {kBulletin, kPlain, kColour}) {
+      cases.push_back(
+          {"another user's link to the operator's private file as " + name + ", in " + folder.story,
+           folder.mode, name, K::link_to_private, kOtherUser});
+    }
+  }
+  const std::string private_file = outside_.file("private.txt");
+  const std::string old_bytes = "that user's own bytes\r\n";
+  const std::string bulletin = bulletin_with_a_hostile_title(golden);
+  for (const PlantedCase& c : cases) {
+    const bool written = c.kind == K::file_all_may_write &&
+                         !kernel_refuses_in_sticky(*protected_regular, c.folder_mode);
+    SCOPED_TRACE(c.story);
+    empty_the_folder();
+    ASSERT_EQ(chown(folder_.path().c_str(), me, kBoardGroup), 0);
+    ASSERT_EQ(chmod(folder_.path().c_str(), c.folder_mode), 0);
+    if (c.name != kBulletin) put_bulletin(written ? golden.bulletin : bulletin);
+    write_file(private_file, kPrivateBytes);
+    chmod(private_file.c_str(), 0600);
+    int reader = -1;
+    switch (c.kind) {
+      case K::fifo_that_is_read:
+        ASSERT_EQ(mkfifo(in_folder(c.name).c_str(), 0666), 0);
+        reader = open(in_folder(c.name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        break;
+      case K::link_to_the_terminal:
+        fs::create_symlink("/dev/tty", in_folder(c.name));
+        break;
+      case K::link_to_private:
+        fs::create_symlink(private_file, in_folder(c.name));
+        break;
+      case K::file_all_may_write:
+        write_file(in_folder(c.name), old_bytes);
+        chmod(in_folder(c.name).c_str(), 0666);
+        break;
+    }
+    give_to(in_folder(c.name), c.owner);
+
+    EXPECT_EQ(run_with_output_in_a_file(), written ? 0 : kFaultStatus);
+    if (written) {
+      EXPECT_TRUE(file_holds(in_folder(c.name), golden.plain));
+    } else {
+      EXPECT_TRUE(reported("Path/File access error"));
+    }
+    if (c.kind == K::file_all_may_write && !written) {
+      EXPECT_TRUE(file_holds(in_folder(c.name), old_bytes));
+    }
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_LT(read(reader, &byte, 1), 1) << "the FIFO's reader got bytes";
+      close(reader);
+    }
+    EXPECT_TRUE(file_holds(private_file, kPrivateBytes));
+    for (const std::string& made : {kPlain, kColour}) {
+      if (made == c.name || !file_exists(in_folder(made))) continue;
+      const std::string bytes = read_file(in_folder(made)).value_or("");
+      EXPECT_EQ(bytes.find("Private"), std::string::npos) << made << " holds the private lines";
+    }
+    if (c.name != kBulletin) {
+      EXPECT_TRUE(file_holds(in_folder(kBulletin), written ? golden.bulletin : bulletin));
+    }
+    EXPECT_EQ(session().raw_output().find("TITLE-FOR-NOBODY"), std::string::npos)
+        << "the bulletin's title reached the terminal raw";
+    expect_terminal_left_clean();
+  }
+  chmod(folder_.path().c_str(), 0700);
+}
+
+// An old colour file made append-only cannot be rewritten: "Path/File access error", and it keeps
+// its bytes; the bulletin is unchanged. Skipped where the file system (or the user) cannot make
+// a file append-only.
+TEST_F(SharedFilesTest, AppendOnlyOldColourFile) {
+  put_golden_bulletin();
+  const std::string old_bytes(2000, 'c');
+  write_file(in_folder(kColour), old_bytes);
+  const AppendOnly append_only(in_folder(kColour));
+  if (!append_only.failure().empty()) {
+    GTEST_SKIP() << "cannot make a file append-only here: " << append_only.failure();
+  }
+  EXPECT_EQ(run_with_output_in_a_file(), kFaultStatus);
+  EXPECT_TRUE(reported("Path/File access error"));
+  EXPECT_TRUE(file_holds(in_folder(kColour), old_bytes));
+  EXPECT_TRUE(file_holds(in_folder(kBulletin), golden_case().bulletin));
+  expect_terminal_left_clean();
 }
 
 }  // namespace

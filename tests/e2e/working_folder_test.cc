@@ -1,10 +1,15 @@
 // The run's folder and terminal as an operator may have them: a deep folder, names stored in
 // any case, old files of the new names, terminals of other sizes.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "tests/e2e/cp437.h"
 #include "tests/e2e/hof_run.h"
+#include "tests/support/child_process.h"
 
 namespace hof::e2e {
 namespace {
@@ -46,6 +51,54 @@ TEST_F(WorkingFolderTest, NamesInAnyCaseAndOldFilesReplaced) {
   const std::string first_title = golden.plain.substr(0, golden.plain.find("\r\n"));
   EXPECT_EQ(session().screen_row(2), cp437_to_utf8(first_title)) << session().screen_dump();
   expect_terminal_left_clean();
+}
+
+// The user whom a run as root gives root up for, so that permission bits count.
+constexpr uid_t kUnprivilegedUser = 65534;
+
+// Whether a user may run the programs of the build and write the folder.
+bool user_may_run_in(uid_t user, const std::filesystem::path& folder) {
+  return exit_status_of_child([&] {
+           if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) return 1;
+           const bool may = access(HOFREPAIR_PATH, X_OK) == 0 && access(HOFCMD_PATH, X_OK) == 0 &&
+                            access(folder.c_str(), W_OK | X_OK) == 0;
+           return may ? 0 : 1;
+         }) == 0;
+}
+
+// A umask that takes the owner's own write permission (0222, 0277) makes read-only new files,
+// which the run writes through the open that made them, as a shell's redirection does: the run
+// ends normally, both files hold their bytes and have the modes the umask gives. Permission bits
+// do not stop root, so as root the run gives root up.
+TEST_F(WorkingFolderTest, UmaskThatTakesTheOwnersWritePermission) {
+  const GoldenCase& golden = golden_case();
+  std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+  const bool as_root = geteuid() == 0;
+  if (as_root && !user_may_run_in(kUnprivilegedUser, folder_.path())) {
+    GTEST_SKIP() << "user " << kUnprivilegedUser << " cannot run the build's programs here";
+  }
+  for (const mode_t mask : {mode_t{0222}, mode_t{0277}}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    std::filesystem::remove(in_folder("NEWHOF.ASC"));
+    std::filesystem::remove(in_folder("NEWHOF.ANS"));
+    put_bulletin(golden.bulletin);
+    PtyOptions options = run_options();
+    options.umask = mask;
+    if (as_root) {
+      options.user = kUnprivilegedUser;
+      options.group = kUnprivilegedUser;
+    }
+    EXPECT_EQ(run_to_the_end(options), 0) << session().screen_dump();
+    for (const auto& [name, bytes] :
+         {std::pair{"NEWHOF.ASC", golden.plain}, std::pair{"NEWHOF.ANS", golden.colour}}) {
+      EXPECT_TRUE(file_holds(in_folder(name), bytes));
+      struct stat made {};
+      ASSERT_EQ(stat(in_folder(name).c_str(), &made), 0) << name;
+      EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask) << name;
+      EXPECT_EQ(made.st_uid, as_root ? kUnprivilegedUser : geteuid()) << name;
+    }
+    expect_terminal_left_clean();
+  }
 }
 
 struct WidthCase {

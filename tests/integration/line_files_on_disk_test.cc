@@ -78,20 +78,33 @@ TEST_F(PosixFileSystemTest, OutputFilesNamesAndContents) {
 }
 
 // A new file is made as other programs make theirs: readable and writable by all, less what the
-// user's umask takes away.
+// user's umask takes away; and it is written through the open that made it, so a umask that
+// takes the owner's own write permission (0222, 0277) gives a read-only file that holds what was
+// written, as a shell's redirection does. Permission bits do not stop root, so as root the run
+// gives root up.
 TEST_F(PosixFileSystemTest, NewFilesFollowTheUmask) {
-  for (const mode_t mask : {mode_t{0}, mode_t{027}}) {
+  constexpr int kCannotDropRoot = 99;
+  fs::permissions(folder_, fs::perms::all);
+  for (const mode_t mask : {mode_t{0}, mode_t{027}, mode_t{0222}, mode_t{0277}}) {
     SCOPED_TRACE("umask " + std::to_string(mask));
     const int status = exit_status_of_child([&] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
       umask(mask);
-      ChannelTable channels(*files_);
-      channels.open_for_output(2, "newhof.asc");
-      channels.close_all();
+      auto files = make_posix_file_system(folder_.string());
+      ChannelTable channels(*files);
+      const int fault = fault_of([&] {
+        channels.open_for_output(2, "newhof.asc");
+        channels.write_line(2, "plain");
+        channels.close_all();
+      });
+      if (fault != 0) return fault;
       struct stat made {};
       if (stat((folder_ / "NEWHOF.ASC").c_str(), &made) != 0) return 1;
       return (made.st_mode & 0777) == (0666 & ~mask) ? 0 : 2;
     });
+    if (status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(folder_ / "NEWHOF.ASC"), "plain\r\n");
     fs::remove(folder_ / "NEWHOF.ASC");
   }
 }
