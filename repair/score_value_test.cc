@@ -56,7 +56,6 @@ void expect_cases(const std::vector<ScoreCase>& cases) {
         const double value = score_value(row.text);
         ADD_FAILURE() << "no fault, value " << value << "; expected fault " << row.fault;
       } catch (const RunError& error) {
-        EXPECT_EQ(error.kind(), FaultKind::fault);
         EXPECT_EQ(error.number(), row.fault);
       }
     }

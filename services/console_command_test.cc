@@ -41,22 +41,19 @@ class RunCommand : public ::testing::Test {
 
 struct ArgumentCase {
   std::string command;
-  std::uint8_t count;
   std::string text;
 };
 
-// "/C", a blank and the command, counted with them; an empty command gives an empty line.
+// "/C", a blank and the command; an empty command gives an empty line.
 TEST(BuildArgumentLine, SwitchBlankAndCommand) {
   const ArgumentCase cases[] = {
-      {"type newhof.asc", 18, "/C type newhof.asc"},
-      {"x", 4, "/C x"},
-      {"", 0, ""},
-      {std::string(124, 'a'), 127, "/C " + std::string(124, 'a')},
+      {"type newhof.asc", "/C type newhof.asc"},
+      {"x", "/C x"},
+      {"", ""},
+      {std::string(124, 'a'), "/C " + std::string(124, 'a')},
   };
   for (const ArgumentCase& c : cases) {
-    const ArgumentLine line = build_argument_line(c.command);
-    EXPECT_EQ(line.count, c.count) << c.command;
-    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(build_argument_line(c.command), c.text) << c.command;
   }
 }
 

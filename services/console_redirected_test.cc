@@ -26,7 +26,7 @@ TEST(ConsoleTextOnARedirectedTerminal, EveryWayToStandardOutput) {
     rig.console.start_up();
     rig.console.show_line("Press\x1b[2J");
     rig.console.run_command("type newhof.ans");
-    rig.console.write_standard_output("\r\nFile not found\r\n");
+    rig.console.screen().write_standard_output("\r\nFile not found\r\n");
     ASSERT_EQ(rig.processes.starts.size(), 1u);
     EXPECT_EQ(rig.processes.starts[0].had_sink, terminal);
     if (terminal) {

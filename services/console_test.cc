@@ -33,11 +33,9 @@ TEST(StartUp, ConsoleFromTheDisplay) {
     const Console& console = rig.console.console();
     EXPECT_EQ(console.rows(), c.used.rows);
     EXPECT_EQ(console.columns(), c.used.columns);
-    EXPECT_EQ(console.start_mode, c.used);
     EXPECT_EQ(console.window_top, 1);
     EXPECT_EQ(console.window_bottom, c.used.rows - 1);
     EXPECT_EQ(console.text_attribute, 7);
-    EXPECT_EQ(console.start_cursor_shape, CursorShape::terminal_default);
     EXPECT_EQ(console.cursor_row(), 1);
     EXPECT_EQ(console.cursor_column(), 1);
     const CellScreen& screen = rig.console.console().screen;
@@ -136,7 +134,7 @@ TEST_F(ConsoleLifecycle, EndRunCloseFaultIsRaised) {
 // On the console the report's bytes pass through the console driver onto the screen.
 TEST_F(ConsoleLifecycle, StandardOutputThroughTheDriver) {
   rig.console.place_cursor(22, 1);
-  rig.console.write_standard_output("\r\nFile not found\r\n");
+  rig.console.screen().write_standard_output("\r\nFile not found\r\n");
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(shown.at(23, 1).code, 'F');
   EXPECT_EQ(shown.at(23, 14).code, 'd');
@@ -150,7 +148,7 @@ TEST(ConsoleRedirected, StandardOutputUnchanged) {
   FakeConsoleHost rig;
   rig.streams.output_console = false;
   rig.console.start_up();
-  rig.console.write_standard_output("\r\nFile not found\x1b[2J");
+  rig.console.screen().write_standard_output("\r\nFile not found\x1b[2J");
   EXPECT_EQ(rig.streams.output, "\r\nFile not found\x1b[2J");
   EXPECT_EQ(rig.console.console().screen.at(2, 1).code, ' ');
 }
@@ -162,7 +160,7 @@ TEST_F(ConsoleLifecycle, ReportKeyDiscardsReadsDiscards) {
   rig.keyboard.type_at(2);
   rig.keyboard.type_at(100, 3);
   rig.keyboard.type_at(100);
-  rig.console.wait_for_report_key();
+  rig.console.pause().wait_for_report_key();
   EXPECT_EQ(rig.keyboard.calls(), (std::vector<std::string>{"wait", "discard", "read", "discard"}));
   EXPECT_EQ(rig.clock.ticks(), 100u);
   EXPECT_EQ(rig.keyboard.keys_read(), 1);
@@ -172,7 +170,7 @@ TEST_F(ConsoleLifecycle, ReportKeyDiscardsReadsDiscards) {
 // A request to end the run skips the key prompt rather than waiting on it.
 TEST_F(ConsoleLifecycle, ReportKeySkippedOnEndRequest) {
   rig.system.end_request = true;
-  rig.console.wait_for_report_key();
+  rig.console.pause().wait_for_report_key();
   EXPECT_EQ(rig.keyboard.keys_read(), 0);
 }
 

@@ -37,7 +37,7 @@ struct LineCase {
 };
 
 // The report line: the fault's text, the module with its two trailing blanks, and the place
-// in upper-case hex; a system failure is its text alone.
+// in upper-case hex.
 TEST(FaultReportTest, ReportLineHasTheFixedForm) {
   const LineCase cases[] = {
       {RunError::fault(53, kPlace), "File not found in module PELDRA   at address 1A2B:0C40"},
@@ -53,8 +53,6 @@ TEST(FaultReportTest, ReportLineHasTheFixedForm) {
       {RunError::fault(9, kPlace),
        "Subscript out of range in module PELDRA   at address 1A2B:0C40"},
       {RunError::fault(99, kPlace), "Unprintable error in module PELDRA   at address 1A2B:0C40"},
-      {RunError::system_failure("DOS memory-arena error"), "DOS memory-arena error"},
-      {RunError::system_failure("Far heap corrupt"), "Far heap corrupt"},
   };
   for (const auto& [error, expected] : cases) {
     EXPECT_EQ(report_line(error), expected);
@@ -97,23 +95,13 @@ TEST(FaultReportTest, ConsoleGetsTheReportAndTheKeyPrompt) {
   EXPECT_FALSE(rig.system.taken_over());
 }
 
-// No key prompt when standard input is redirected, nor for a system failure.
-TEST(FaultReportTest, NoPromptForRedirectedInputOrSystemFailure) {
-  struct Case {
-    bool input_console;
-    RunError error;
-  };
-  const Case cases[] = {
-      {false, RunError::fault(kFileNotFound, kPlace)},
-      {true, RunError::system_failure("DOS memory-arena error")},
-  };
-  for (const auto& [input_console, error] : cases) {
-    FakeConsoleHost rig;
-    rig.streams.input_console = input_console;
-    rig.console.start_up();
-    EXPECT_EQ(report(rig, error), kFaultExitStatus);
-    EXPECT_EQ(rig.keyboard.keys_read(), 0) << error.text();
-  }
+// No key prompt when standard input is redirected.
+TEST(FaultReportTest, NoPromptForRedirectedInput) {
+  FakeConsoleHost rig;
+  rig.streams.input_console = false;
+  rig.console.start_up();
+  EXPECT_EQ(report(rig, RunError::fault(kFileNotFound, kPlace)), kFaultExitStatus);
+  EXPECT_EQ(rig.keyboard.keys_read(), 0);
 }
 
 // The files still open are closed, which writes out what waited in their buffers.

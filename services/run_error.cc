@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/system_state.h"
+
 namespace hof {
 namespace {
 
@@ -77,19 +79,19 @@ std::string_view fault_text(int number) {
   return "Unprintable error";
 }
 
-RunError::RunError(FaultKind kind, int number, std::string text, Place place)
-    : kind_(kind), number_(number), text_(std::move(text)), place_(place) {}
+RunError::RunError(int number, std::string text, Place place)
+    : number_(number), text_(std::move(text)), place_(place) {}
 
 RunError RunError::fault(int number, Place place) {
-  return RunError(FaultKind::fault, number, std::string(fault_text(number)), place);
-}
-
-RunError RunError::system_failure(std::string text) {
-  return RunError(FaultKind::system_failure, 0, std::move(text), Place{});
+  return RunError(number, std::string(fault_text(number)), place);
 }
 
 void raise_fault(int number, const CallSite& site) {
   throw RunError::fault(number, place_of(site));
+}
+
+void end_if_requested(SystemState& system) {
+  if (system.end_requested()) throw EndRequest{};
 }
 
 }  // namespace hof

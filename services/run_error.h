@@ -1,9 +1,8 @@
 // RunError: the one way any operation of the program reports that it cannot do its job.
 //
 // A fault is raised with raise_fault and never caught below the entry point, which hands it to
-// the fault report. An ordinary fault is named by its number (53, "File not found") and carries
-// the place of the call that the program's own logic made; a system failure carries its own text
-// and no place.
+// the fault report. It is named by its number (53, "File not found") and carries the place of
+// the call that the program's own logic made.
 #pragma once
 
 #include <cstdint>
@@ -93,37 +92,34 @@ std::string format_place(Place place);
 // The text of a fault number; "Unprintable error" for a number the program does not know.
 std::string_view fault_text(int number);
 
-// system_failure: the system's memory management failed around a command, reported without a
-// place and a key prompt. This host gives no memory back around a command, so the run never
-// raises one; the report still handles it.
-enum class FaultKind { fault, system_failure };
-
 class RunError : public std::exception {
  public:
   static RunError fault(int number, Place place);
-  static RunError system_failure(std::string text);
 
-  FaultKind kind() const { return kind_; }
   int number() const { return number_; }
   const std::string& text() const { return text_; }
   Place place() const { return place_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
-  RunError(FaultKind kind, int number, std::string text, Place place);
+  RunError(int number, std::string text, Place place);
 
-  FaultKind kind_;
   int number_;
   std::string text_;
   Place place_;
 };
 
-// Ends the run with an ordinary fault at the given call site. Does not return.
+// Ends the run with a fault at the given call site. Does not return.
 [[noreturn]] void raise_fault(int number, const CallSite& site);
 
 // A request from outside to end the run (SIGTERM, SIGHUP and the like): no fault, so no report.
 // Thrown where a wait or a file operation notices the request, and caught only by the entry
 // point, which closes the files, gives the terminal back and ends the process quietly.
 struct EndRequest {};
+
+class SystemState;
+
+// Throws EndRequest once a request to end the run has arrived.
+void end_if_requested(SystemState& system);
 
 }  // namespace hof

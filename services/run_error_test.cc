@@ -71,7 +71,6 @@ TEST(RunErrorTest, FaultTexts) {
     SCOPED_TRACE("fault " + std::to_string(number));
     EXPECT_EQ(fault_text(number), text);
     const RunError error = RunError::fault(number, Place{0x1234, 0x5678});
-    EXPECT_EQ(error.kind(), FaultKind::fault);
     EXPECT_EQ(error.number(), number);
     EXPECT_EQ(error.text(), text);
     EXPECT_EQ(error.place(), (Place{0x1234, 0x5678}));

@@ -145,7 +145,6 @@ Outcome run_once(const std::string& source, std::optional<std::size_t> room) {
       outcome.normal = true;
       check_outputs(files, headers);
     } catch (const hof::RunError& error) {
-      check(error.kind() == hof::FaultKind::fault, "a system failure:", error.text());
       check(hof::fault_text(error.number()) != "Unprintable error",
             "a fault not in the table:", std::to_string(error.number()));
       check(room.has_value() || error.number() != hof::kDiskFull, "a full disk without a limit");

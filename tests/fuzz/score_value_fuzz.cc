@@ -70,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isnan(expected) && value != expected) defect("a plain number misread", text);
     if (hof::score_value(text) != value) defect("a second reading differs", text);
   } catch (const hof::RunError& error) {
-    if (error.kind() != hof::FaultKind::fault) defect("a system failure", text);
     if (error.number() != hof::kOverflow && error.number() != hof::kTypeMismatch) {
       std::fprintf(stderr, "score_value_fuzz: fault %d\n", error.number());
       defect("a fault other than 6 or 13", text);

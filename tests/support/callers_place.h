@@ -17,7 +17,7 @@ template <typename Action>
   try {
     action(site);
   } catch (const RunError& error) {
-    if (error.kind() != FaultKind::fault || error.number() != number) {
+    if (error.number() != number) {
       return ::testing::AssertionFailure() << "fault " << error.number() << " \"" << error.text()
                                            << "\", expected fault " << number;
     }
