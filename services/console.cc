@@ -33,8 +33,8 @@ void ConsoleServices::start_up() {
   screen_.set_mode(usable_display_size(host_.display));
 }
 
-void ConsoleServices::end_run() {
-  channels_.close_all();
+void ConsoleServices::end_run(Place place) {
+  channels_.close_all(place);
   restore_console();
   exit_process(0);
 }
@@ -51,8 +51,8 @@ void ConsoleServices::exit_process(int status) {
   std::abort();  // not reached: the system state ends the process
 }
 
-void ConsoleServices::end_on_request() {
-  channels_.close_all_despite_faults([](const RunError&) {});
+void ConsoleServices::end_on_request(Place place) {
+  channels_.close_all_despite_faults([](const RunError&) {}, place);
   restore_console();
   host_.system.end_on_request();
   std::abort();  // not reached: the system state ends the process

@@ -38,25 +38,23 @@ class ConsoleServices {
 
   // The run sequence's calls, each made by its part.
   void clear_screen() { screen_.clear_screen(); }
-  void place_cursor(int row, int column, const CallSite& site = CallSite::current()) {
-    screen_.place_cursor(row, column, site);
-  }
+  void place_cursor(int row, int column, Place place) { screen_.place_cursor(row, column, place); }
   void show_line(std::string_view text) { screen_.show_line(text); }
   void show_text(std::string_view text) { screen_.show_text(text); }
   void pause_for_key(std::int32_t seconds) { pause_.pause_for_key(seconds); }
-  void run_command(std::string_view command, const CallSite& site = CallSite::current()) {
-    command_.run_command(command, site);
-  }
+  void run_command(std::string_view command, Place place) { command_.run_command(command, place); }
 
   // Sets up the console state of the process, before the run's first step: notes where standard
   // output and input go, takes the terminal and the signals over, and sets the program's mode
   // from the display's size.
   void start_up();
-  // Ends the run normally: every file closed, the console put back, exit status 0.
-  [[noreturn]] void end_run();
-  // Ends the run on an EndRequest: every file closed (faults passed over), the console put back,
-  // the process ended as the request's signal ends it.
-  [[noreturn]] void end_on_request();
+  // Ends the run normally: every file closed (a fault of a close at the place), the console put
+  // back, exit status 0.
+  [[noreturn]] void end_run(Place place);
+  // Ends the run on an EndRequest that cut short the entry point's call at the place: every
+  // file closed (faults passed over), the console put back, the process ended as the request's
+  // signal ends it.
+  [[noreturn]] void end_on_request(Place place);
   // Puts the console back as every end of the run does: the cursor shown in the terminal's own
   // shape, the terminal's settings and signals given back.
   void restore_console();

@@ -43,8 +43,8 @@ ConsoleCommand::ConsoleCommand(ProcessStarter& processes, Keyboard& keyboard, Sy
       display_(display),
       screen_(screen) {}
 
-void ConsoleCommand::run_command(std::string_view command, const CallSite& site) {
-  if (command.size() > kMaxCommandLength) raise_fault(kIllegalFunctionCall, site);
+void ConsoleCommand::run_command(std::string_view command, Place place) {
+  if (command.size() > kMaxCommandLength) raise_fault(kIllegalFunctionCall, place);
   end_if_requested(system_);
   const std::string line = build_argument_line(command);
   const std::vector<std::string> environment = processes_.environment();
@@ -87,8 +87,8 @@ void ConsoleCommand::run_command(std::string_view command, const CallSite& site)
   screen_.hide_cursor();
   screen_.present();
 
-  if (failure == StartFailure::no_memory) raise_fault(kOutOfMemory, site);
-  if (failure == StartFailure::other) raise_fault(kIllegalFunctionCall, site);
+  if (failure == StartFailure::no_memory) raise_fault(kOutOfMemory, place);
+  if (failure == StartFailure::other) raise_fault(kIllegalFunctionCall, place);
 }
 
 }  // namespace hof

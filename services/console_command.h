@@ -31,7 +31,7 @@ class ConsoleCommand {
   // at. Fault 5 "Illegal function call" for a command of more than kMaxCommandLength characters,
   // before anything else; once the console is back, fault 7 "Out of memory" when the system had
   // too little memory to start the interpreter, and fault 5 for any other failure to start it.
-  void run_command(std::string_view command, const CallSite& site = CallSite::current());
+  void run_command(std::string_view command, Place place);
 
  private:
   ProcessStarter& processes_;

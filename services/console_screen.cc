@@ -57,11 +57,11 @@ void ConsoleScreen::clear_screen() {
   present();
 }
 
-void ConsoleScreen::place_cursor(int row, int column, const CallSite& site) {
+void ConsoleScreen::place_cursor(int row, int column, Place place) {
   const bool row_valid =
       (row >= console_.window_top && row <= console_.window_bottom) || row == console_.rows();
-  if (!row_valid) raise_fault(kIllegalFunctionCall, site);
-  if (column < 1 || column > console_.columns()) raise_fault(kIllegalFunctionCall, site);
+  if (!row_valid) raise_fault(kIllegalFunctionCall, place);
+  if (column < 1 || column > console_.columns()) raise_fault(kIllegalFunctionCall, place);
   move_cursor(row, column);
   present();
 }

@@ -56,7 +56,7 @@ class ConsoleScreen {
   void clear_screen();
   // Fault 5 "Illegal function call" for a row outside the window and the last row, or a column
   // outside the row; the row is tested first, and the cursor does not move on a fault.
-  void place_cursor(int row, int column, const CallSite& site = CallSite::current());
+  void place_cursor(int row, int column, Place place);
   void show_line(std::string_view text);
   void show_text(std::string_view text);
 

@@ -18,9 +18,8 @@ void write_report(ConsoleServices& console, const RunError& error) {
 // fails frees its channel and is reported in turn, at the place of the first fault, and the
 // closing goes on with the files that remain.
 void close_every_file(ConsoleServices& console, ChannelTable& channels, Place place) {
-  channels.close_all_despite_faults([&](const RunError& close_fault) {
-    write_report(console, RunError::fault(close_fault.number(), place));
-  });
+  channels.close_all_despite_faults(
+      [&](const RunError& close_fault) { write_report(console, close_fault); }, place);
 }
 
 bool may_prompt(const ConsoleServices& console) {

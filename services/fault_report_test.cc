@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/fake_console_host.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -109,8 +110,8 @@ TEST(FaultReportTest, OpenFilesAreWrittenOutAndClosed) {
   FakeConsoleHost rig;
   rig.streams.output_console = false;
   rig.console.start_up();
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.write_line(2, "title");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.write_line(2, "title", kTestPlace);
 
   EXPECT_EQ(report(rig, RunError::fault(kIllegalFunctionCall, kPlace)), kFaultExitStatus);
   EXPECT_EQ(rig.files.contents("NEWHOF.ASC"), "title\r\n");
@@ -123,10 +124,10 @@ TEST(FaultReportTest, OpenFilesAreWrittenOutAndClosed) {
 TEST(FaultReportTest, FailedCloseIsReportedInTurnAndClosingGoesOn) {
   FakeConsoleHost rig;
   rig.console.start_up();
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.open_for_output(3, "NEWHOF.ANS");
-  rig.channels.write_line(2, "plain");
-  rig.channels.write_line(3, "colour");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
+  rig.channels.write_line(2, "plain", kTestPlace);
+  rig.channels.write_line(3, "colour", kTestPlace);
   rig.files.set_capacity(7);  // room for one of the two files only
 
   EXPECT_EQ(report(rig, RunError::fault(kInputPastEndOfFile, kPlace)), kFaultExitStatus);
@@ -154,13 +155,13 @@ TEST(FaultReportTest, FileWhoseCutFailedIsNotWrittenAtTheClosing) {
   rig.files.add_file("NEWHOF.ASC", old_bytes);
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::cut, FileRefusal::device_error);
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::write, FileRefusal::device_error);
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.open_for_output(3, "NEWHOF.ANS");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   std::optional<RunError> fault;
   for (int line = 0; line < 20 && !fault; ++line) {
-    rig.channels.write_line(3, "colour");
+    rig.channels.write_line(3, "colour", kTestPlace);
     try {
-      rig.channels.write_line(2, std::string(98, 'x'));
+      rig.channels.write_line(2, std::string(98, 'x'), kTestPlace);
     } catch (const RunError& error) {
       fault = error;
     }
