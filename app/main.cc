@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/posix_run.h"
+#include "repair/call_sites.h"
 #include "repair/run_repair.h"
 #include "services/console.h"
 #include "services/run_error.h"
@@ -18,17 +19,17 @@ int main(int argc, char** argv) {
   }
 
   hof::PosixRun run;
-  run.place = hof::place_of(hof::CallSite::current());
+  run.place = hof::site::kSettingUp;
   hof::end_terminate_for_want_of_memory(run);
   try {
     try {
       hof::set_up(run);
-      run.place = hof::place_of(hof::CallSite::current());
+      run.place = hof::site::kRunning;
       hof::RunServices services{*run.channels, *run.console};
       hof::run_repair(services);
     } catch (const hof::EndRequest&) {
       // Noticed only by the services of a run that is set up.
-      run.console->end_on_request();
+      run.console->end_on_request(run.place);
     }
   } catch (const hof::RunError& error) {
     hof::report(error, run);

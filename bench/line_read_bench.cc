@@ -17,6 +17,7 @@
 #include "services/channel_table.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
+#include "tests/support/test_place.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // One pass through read_line; returns the number of lines.
 std::size_t read_lines(hof::FileSystem& files, const std::string& name) {
   hof::ChannelTable channels(files);
-  channels.open_for_input(1, name);
+  channels.open_for_input(1, name, hof::kTestPlace);
   std::size_t lines = 0;
-  for (; !channels.at_end(1); ++lines) channels.read_line(1);
-  channels.close_all();
+  for (; !channels.at_end(1, hof::kTestPlace); ++lines) channels.read_line(1, hof::kTestPlace);
+  channels.close_all(hof::kTestPlace);
   return lines;
 }
 

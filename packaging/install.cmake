@@ -5,8 +5,9 @@
 #   share/doc/hofrepair/copyright       debian/copyright: the licence
 #   share/doc/hofrepair/changelog.gz    debian/changelog
 #
-# The manual page carries the project's version, the date of its latest release and the
-# configured helper folder; it and the changelog are compressed as Debian's rules ask (gzip -9n:
+# The manual page carries the project's version, the date of its latest release, the
+# configured helper folder and the fault addresses of the program's call sites
+# (repair/call_sites.cmake); it and the changelog are compressed as Debian's rules ask (gzip -9n:
 # best compression, no time stamp, so that the same sources give the same bytes). Without gzip
 # they are installed as they are.
 #
@@ -65,6 +66,8 @@ endfunction()
 # Directories that the install makes are rwxr-xr-x whatever the umask: the package's too.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+include(repair/call_sites.cmake)
 
 install(TARGETS hofrepair RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS hofcmd RUNTIME DESTINATION "${hof_helper_dir}")

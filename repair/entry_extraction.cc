@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "repair/call_sites.h"
 #include "repair/text.h"
 #include "services/channel_table.h"
 #include "services/run_error.h"
@@ -18,15 +19,15 @@ constexpr int kNameStart = 8;
 }  // namespace
 
 void read_entries(ChannelTable& channels, int source_channel, EntryTable& table) {
-  while (!channels.at_end(source_channel)) {
-    std::string line = channels.read_line(source_channel);
+  while (!channels.at_end(source_channel, site::kAskForEnd)) {
+    std::string line = channels.read_line(source_channel, site::kReadEntryLine);
     const std::string trimmed = trim_left(trim_right(std::move(line)));
     if (instr(trimmed, "/") == 0) continue;
 
     table.count += 1;
     // The table has no slot beyond kMaxEntries: a further entry line ends the run rather
     // than being lost.
-    if (table.count > kMaxEntries) raise_fault(kSubscriptOutOfRange, CallSite::current());
+    if (table.count > kMaxEntries) raise_fault(kSubscriptOutOfRange, site::kCountEntry);
     HofEntry entry = split_entry_line(trimmed);
     const std::size_t slot = EntryTable::slot(table.count);
     table.date[slot] = std::move(entry.date);
@@ -37,18 +38,19 @@ void read_entries(ChannelTable& channels, int source_channel, EntryTable& table)
 
 HofEntry split_entry_line(std::string_view trimmed) {
   HofEntry entry;
-  entry.date = left(trimmed, kDateWidth);
+  entry.date = left(trimmed, kDateWidth, site::kTakeDate);
 
   // A first ".." that is missing (instr gives 0) or stands before the name's start makes the
   // count negative, and mid ends the run with fault 5.
   const int leader_start = instr(trimmed, "..");
-  entry.name = trim_right(mid(trimmed, kNameStart, leader_start - kNameStart));
+  entry.name = trim_right(mid(trimmed, kNameStart, leader_start - kNameStart, site::kTakeName));
 
   // The scan always stops, at the latest on the leader's second dot.
   for (int k = length(trimmed); k >= 1; --k) {
     const char character = trimmed[static_cast<std::size_t>(k - 1)];
     if (character == ' ' || character == '.') {
-      entry.score = join({" ", mid(trimmed, k + 1, length(trimmed) - k)});
+      entry.score =
+          join({" ", mid(trimmed, k + 1, length(trimmed) - k, site::kTakeScore)}, site::kJoinScore);
       break;
     }
   }

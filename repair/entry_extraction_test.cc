@@ -12,6 +12,7 @@
 #include "services/channel_table.h"
 #include "services/run_error.h"
 #include "tests/support/fault_of.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 
@@ -92,16 +93,16 @@ ReadResult read_bulletin(const std::string& bulletin) {
   FakeFileSystem files;
   files.add_file("ZUZAVU.VUZ", bulletin);
   ChannelTable channels(files);
-  channels.open_for_input(kBulletinChannel, "ZUzavu.vuz");
-  channels.read_line(kBulletinChannel);
-  channels.read_line(kBulletinChannel);
+  channels.open_for_input(kBulletinChannel, "ZUzavu.vuz", kTestPlace);
+  channels.read_line(kBulletinChannel, kTestPlace);
+  channels.read_line(kBulletinChannel, kTestPlace);
   ReadResult result;
   try {
     read_entries(channels, kBulletinChannel, result.table);
   } catch (const RunError& error) {
     result.fault = error.number();
   }
-  result.at_end = channels.at_end(kBulletinChannel);
+  result.at_end = channels.at_end(kBulletinChannel, kTestPlace);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "host/fake/file_system.h"
 #include "services/channel_table.h"
 #include "services/run_error.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -29,8 +30,8 @@ struct Written {
 Written write_table(const std::vector<HofEntry>& entries) {
   FakeFileSystem files;
   ChannelTable channels(files);
-  channels.open_for_output(2, "newhof.asc");
-  channels.open_for_output(3, "NEWHOF.ANS");
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
+  channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   Written written;
   for (const auto& entry : entries) {
     written.table.count += 1;
@@ -44,7 +45,7 @@ Written write_table(const std::vector<HofEntry>& entries) {
   } catch (const RunError& error) {
     written.fault = error.number();
   }
-  channels.close_all();
+  channels.close_all(kTestPlace);
   auto without_line_ends = [](std::string text) {
     std::string lines;
     for (std::size_t at = 0; at < text.size();) {

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "repair/call_sites.h"
 #include "repair/entry_extraction.h"
 #include "repair/hof_entry.h"
 #include "repair/replacement_lines.h"
 #include "repair/text.h"
-#include "services/console.h"
 #include "services/channel_table.h"
+#include "services/console.h"
 
 namespace hof {
 namespace {
@@ -57,47 +58,50 @@ void run_repair(RunServices& services) {
 
   // The escape prefix, the clear sequence and the empty entry table.
   const std::string esc_prefix = {static_cast<char>(27), static_cast<char>(91)};
-  const std::string clear_sequence = join({esc_prefix, "2J"});
+  const std::string clear_sequence = join({esc_prefix, "2J"}, site::kMakeClearSequence);
   EntryTable table;
 
   // The information screen, then the first pause.
   console.clear_screen();
   for (const std::string_view row : kInformationScreen) console.show_line(row);
-  console.place_cursor(22, 1);
+  console.place_cursor(22, 1, site::kPlaceFirstPrompt);
   console.show_line("Press ENTER to continue");
   console.pause_for_key(kPauseSeconds);
   console.clear_screen();
 
   // The source bulletin first, so that a missing one leaves both new files untouched.
-  channels.open_for_input(kSourceChannel, kSourceName);
-  channels.open_for_output(kPlainChannel, kPlainName);
-  channels.open_for_output(kColourChannel, kColourName);
+  channels.open_for_input(kSourceChannel, kSourceName, site::kOpenBulletin);
+  channels.open_for_output(kPlainChannel, kPlainName, site::kCreatePlainFile);
+  channels.open_for_output(kColourChannel, kColourName, site::kCreateColourFile);
 
   // The headers: the two title lines copied as read, then a line of one blank.
-  channels.write_line(kColourChannel, clear_sequence);
-  const std::string title = channels.read_line(kSourceChannel);
-  channels.write_line(kPlainChannel, title);
-  channels.write_line(kColourChannel, join({esc_prefix, kTitleColour, title}));
-  const std::string subtitle = channels.read_line(kSourceChannel);
-  channels.write_line(kPlainChannel, subtitle);
-  channels.write_line(kColourChannel, join({esc_prefix, kSubtitleColour, subtitle}));
-  channels.write_line(kPlainChannel, " ");
-  channels.write_line(kColourChannel, " ");
+  channels.write_line(kColourChannel, clear_sequence, site::kWriteClearSequence);
+  const std::string title = channels.read_line(kSourceChannel, site::kReadTitle);
+  channels.write_line(kPlainChannel, title, site::kWritePlainTitle);
+  channels.write_line(kColourChannel, join({esc_prefix, kTitleColour, title}, site::kColourTitle),
+                      site::kWriteColourTitle);
+  const std::string subtitle = channels.read_line(kSourceChannel, site::kReadSubtitle);
+  channels.write_line(kPlainChannel, subtitle, site::kWritePlainSubtitle);
+  channels.write_line(kColourChannel,
+                      join({esc_prefix, kSubtitleColour, subtitle}, site::kColourSubtitle),
+                      site::kWriteColourSubtitle);
+  channels.write_line(kPlainChannel, " ", site::kWritePlainBlank);
+  channels.write_line(kColourChannel, " ", site::kWriteColourBlank);
 
   // The read phase, then the write phase; every file is closed before a command runs.
   read_entries(channels, kSourceChannel, table);
-  channels.close_channel(kSourceChannel);
+  channels.close_channel(kSourceChannel, site::kCloseBulletin);
   write_entries(table, channels, kPlainChannel, kColourChannel, esc_prefix);
-  channels.close_all();
+  channels.close_all(site::kCloseNewFiles);
 
   // Both new files shown through the command interpreter, with a pause between.
-  console.run_command("type newhof.asc");
-  console.place_cursor(23, 1);
+  console.run_command("type newhof.asc", site::kShowPlainFile);
+  console.place_cursor(23, 1, site::kPlaceSecondPrompt);
   console.show_text("Press ENTER to Continue....");
   console.pause_for_key(kPauseSeconds);
   console.clear_screen();
-  console.run_command("type newhof.ans");
-  console.end_run();
+  console.run_command("type newhof.ans", site::kShowColourFile);
+  console.end_run(site::kEndRun);
 }
 
 }  // namespace hof

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "repair/call_sites.h"
+#include "services/line_file.h"
 #include "services/run_error.h"
 #include "tests/support/fake_console_host.h"
 #include "tests/support/files.h"
@@ -67,6 +70,7 @@ std::string first_difference(const std::string& expected, const std::string& act
 struct RunOutcome {
   std::optional<int> exit_status;  // set when the run ended through the end of the process
   int fault = 0;                   // set when a fault left the run
+  Place place;                     // the fault's
   CellScreen first_pause_screen;   // the screen while the first pause waits
   CellScreen second_pause_screen;  // the screen while the second pause waits
   std::vector<int> handles_open_during_commands;
@@ -95,6 +99,7 @@ RunOutcome run_on(FakeConsoleHost& host, const std::optional<std::string>& bulle
     outcome.exit_status = ended.status;
   } catch (const RunError& error) {
     outcome.fault = error.number();
+    outcome.place = error.place();
   }
   return outcome;
 }
@@ -227,6 +232,80 @@ TEST(RunRepairTest, ShortBulletinIsInputPastEnd) {
     EXPECT_TRUE(host.files.contents("NEWHOF.ASC").has_value());
     EXPECT_TRUE(host.files.contents("NEWHOF.ANS").has_value());
     EXPECT_TRUE(host.processes.starts.empty());
+  }
+}
+
+// A fault names the step of the run at which it happened: each failing step has its own place
+// from the table of call sites.
+TEST(RunRepairTest, EachFailingStepNamesItsPlace) {
+  const std::string titles = "Hall of Fame\r\nSince 1995\r\n";
+  const std::string long_line(kMaxLineLength, 't');
+  std::string fifty_one = titles;
+  for (int k = 1; k <= 51; ++k) fifty_one += "12/25  Winner ........ 100\r\n";
+  struct Case {
+    std::string story;
+    std::optional<std::string> bulletin;
+    std::function<void(FakeConsoleHost&)> arrange;
+    int fault;
+    Place place;
+  };
+  const auto nothing = [](FakeConsoleHost&) {};
+  const Case cases[] = {
+      {"no bulletin", std::nullopt, nothing, kFileNotFound, site::kOpenBulletin},
+      {"NEWHOF.ASC cannot be made", titles,
+       [](FakeConsoleHost& host) {
+         host.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::create, FileRefusal::access_denied);
+       },
+       kPathFileAccessError, site::kCreatePlainFile},
+      {"NEWHOF.ANS cannot be made", titles,
+       [](FakeConsoleHost& host) {
+         host.files.refuse("NEWHOF.ANS", FakeFileSystem::Call::create, FileRefusal::access_denied);
+       },
+       kPathFileAccessError, site::kCreateColourFile},
+      {"an empty bulletin", "", nothing, kInputPastEndOfFile, site::kReadTitle},
+      {"one title line", "Hall of Fame\r\n", nothing, kInputPastEndOfFile, site::kReadSubtitle},
+      {"a title too long to colour", long_line + "\r\nSub\r\n", nothing, kIllegalFunctionCall,
+       site::kColourTitle},
+      {"a subtitle too long to colour", "Title\r\n" + long_line + "\r\n", nothing,
+       kIllegalFunctionCall, site::kColourSubtitle},
+      {"an entry line without a dot leader", titles + "12/25  Winner 100\r\n", nothing,
+       kIllegalFunctionCall, site::kTakeName},
+      {"a 51st entry line", fifty_one, nothing, kSubscriptOutOfRange, site::kCountEntry},
+      {"a name of 31 characters", titles + "12/25  " + std::string(31, 'n') + ".. 100\r\n", nothing,
+       kIllegalFunctionCall, site::kFillName},
+      {"a score too large", titles + "12/25  Winner ........ 1E999\r\n", nothing, kOverflow,
+       site::kReadScoreValue},
+      {"a positive score of 9 digits", titles + "12/25  Winner .... 123456789\r\n", nothing,
+       kIllegalFunctionCall, site::kFillScore},
+      {"a full disk", titles, [](FakeConsoleHost& host) { host.files.set_capacity(0); }, kDiskFull,
+       site::kCloseNewFiles},
+      {"no interpreter for the plain file", titles,
+       [](FakeConsoleHost& host) { host.processes.failure = StartFailure::other; },
+       kIllegalFunctionCall, site::kShowPlainFile},
+      {"no interpreter for the colour file", titles,
+       [](FakeConsoleHost& host) {
+         // In the second pause, after the plain file was shown.
+         host.keyboard.at_tick(25, [&host] { host.processes.failure = StartFailure::other; });
+       },
+       kIllegalFunctionCall, site::kShowColourFile},
+      {"a display of 21 rows", titles,
+       [](FakeConsoleHost& host) {
+         host.display.size_value = DisplaySize{21, 80};
+       },
+       kIllegalFunctionCall, site::kPlaceFirstPrompt},
+      {"a display of 22 rows", titles,
+       [](FakeConsoleHost& host) {
+         host.display.size_value = DisplaySize{22, 80};
+       },
+       kIllegalFunctionCall, site::kPlaceSecondPrompt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    FakeConsoleHost host;
+    c.arrange(host);
+    const RunOutcome outcome = run_on(host, c.bulletin);
+    EXPECT_EQ(outcome.fault, c.fault);
+    EXPECT_EQ(format_place(outcome.place), format_place(c.place));
   }
 }
 

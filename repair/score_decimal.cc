@@ -103,7 +103,7 @@ DecimalNumber scan_decimal(std::string_view text, std::size_t start) {
   return number;
 }
 
-double decimal_value(const DecimalNumber& number, const CallSite& site) {
+double decimal_value(const DecimalNumber& number, Place place) {
   if (number.significand == 0) return 0.0;
 
   // The final rounding is std::from_chars's, on a canonical text built here from the counted
@@ -120,7 +120,7 @@ double decimal_value(const DecimalNumber& number, const CallSite& site) {
   if (error == std::errc::result_out_of_range) {
     // from_chars says this for both ends of the range; the decimal magnitude tells them apart.
     const int digit_count = static_cast<int>(digits.size());
-    if (digit_count - 1 + power > 0) raise_fault(kOverflow, site);
+    if (digit_count - 1 + power > 0) raise_fault(kOverflow, place);
     return 0.0;
   }
   return number.negative ? -magnitude : magnitude;

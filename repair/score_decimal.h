@@ -37,8 +37,8 @@ DecimalNumber scan_decimal(std::string_view text, std::size_t start);
 
 // The number rounded to the nearest binary64 value, ties to even; 0 (never -0) when it has no
 // nonzero digit or is too small for the format. Ends the run with fault 6 "Overflow" at the
-// site for a magnitude of 2^1024 - 2^970 or more.
-double decimal_value(const DecimalNumber& number, const CallSite& site);
+// place for a magnitude of 2^1024 - 2^970 or more.
+double decimal_value(const DecimalNumber& number, Place place);
 
 // Whether the magnitude of significand x 10^(scale + power) is an integer of at most `limit`.
 // The exponent is left out: the type marks that ask this accept only numbers without one.

@@ -80,7 +80,7 @@ bool decimal_mark_accepted(char mark, const DecimalNumber& number) {
 }
 
 // The "&" integer whose "&" stands at `pos`.
-double integer_score(std::string_view text, std::size_t pos, const CallSite& site) {
+double integer_score(std::string_view text, std::size_t pos, Place place) {
   ++pos;
   int base = 8;
   const char prefix = char_at(text, pos);
@@ -101,13 +101,13 @@ double integer_score(std::string_view text, std::size_t pos, const CallSite& sit
   int digit_count = 0;
   for (int digit; (digit = digit_of(char_at(text, pos), base)) >= 0; ++pos) {
     magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    if (magnitude > kMaxDigitValue) raise_fault(kOverflow, site);
+    if (magnitude > kMaxDigitValue) raise_fault(kOverflow, place);
     ++digit_count;
   }
 
   const char mark = char_at(text, pos);
   if (!integer_mark_accepted(mark, pos == body, negative, digit_count, magnitude)) {
-    raise_fault(kTypeMismatch, site);
+    raise_fault(kTypeMismatch, place);
   }
   const auto digits = static_cast<std::uint32_t>(magnitude);
   const std::uint32_t result = negative ? static_cast<std::uint32_t>(0u - digits) : digits;
@@ -117,15 +117,15 @@ double integer_score(std::string_view text, std::size_t pos, const CallSite& sit
 
 }  // namespace
 
-double score_value(std::string_view text, const CallSite& site) {
+double score_value(std::string_view text, Place place) {
   const std::string_view examined = examined_part(text);
   const std::size_t start = skip_leading_gaps(examined, 0);
-  if (char_at(examined, start) == '&') return integer_score(examined, start, site);
+  if (char_at(examined, start) == '&') return integer_score(examined, start, place);
 
   const DecimalNumber number = scan_decimal(examined, start);
-  const double value = decimal_value(number, site);
+  const double value = decimal_value(number, place);
   if (!decimal_mark_accepted(char_at(examined, number.end), number)) {
-    raise_fault(kTypeMismatch, site);
+    raise_fault(kTypeMismatch, place);
   }
   return value;
 }

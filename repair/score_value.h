@@ -11,6 +11,6 @@ namespace hof {
 // integer, or a decimal number with blanks, tabs, line feeds and carriage returns passed over
 // inside it, rounded to the nearest binary64 value. Ends the run with fault 6 "Overflow" for a
 // value beyond binary64 and fault 13 "Type mismatch" for a type mark that does not fit.
-double score_value(std::string_view text, const CallSite& site = CallSite::current());
+double score_value(std::string_view text, Place place);
 
 }  // namespace hof

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/callers_place.h"
+#include "tests/support/test_place.h"
 #include "tests/support/visible_bytes.h"
 
 namespace hof {
@@ -33,7 +34,7 @@ ScoreCase faults(std::string text, int fault) { return {std::move(text), 0.0, fa
 // The number of the fault that score_value ends the run with, or 0 when it gives a value.
 int fault_of(const std::string& text) {
   try {
-    score_value(text);
+    score_value(text, kTestPlace);
     return 0;
   } catch (const RunError& error) {
     return error.number();
@@ -48,15 +49,14 @@ void expect_cases(const std::vector<ScoreCase>& cases) {
     SCOPED_TRACE("score text \"" + visible(row.text) + "\"");
     if (row.fault == 0) {
       double value = -12345.0;
-      EXPECT_NO_THROW(value = score_value(row.text));
+      EXPECT_NO_THROW(value = score_value(row.text, kTestPlace));
       EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(row.value))
           << "got " << value << ", expected " << row.value;
     } else {
       try {
-        const double value = score_value(row.text);
+        const double value = score_value(row.text, kTestPlace);
         ADD_FAILURE() << "no fault, value " << value << "; expected fault " << row.fault;
       } catch (const RunError& error) {
-        EXPECT_EQ(error.kind(), FaultKind::fault);
         EXPECT_EQ(error.number(), row.fault);
       }
     }
@@ -344,10 +344,9 @@ TEST(ScoreValueTest, ExaminationWindow) {
 
 // A fault carries the place of the caller's own call.
 TEST(ScoreValueTest, FaultCarriesCallersPlace) {
+  EXPECT_TRUE(raises_at_callers_place(kOverflow, [](Place place) { score_value("1E999", place); }));
   EXPECT_TRUE(
-      raises_at_callers_place(kOverflow, [](const CallSite& site) { score_value("1E999", site); }));
-  EXPECT_TRUE(raises_at_callers_place(kTypeMismatch,
-                                      [](const CallSite& site) { score_value("99999%", site); }));
+      raises_at_callers_place(kTypeMismatch, [](Place place) { score_value("99999%", place); }));
 }
 
 // Well-formed numbers of at most 19 digits round as the C library's own reading of them does,
@@ -381,7 +380,7 @@ TEST(ScoreValueTest, RandomDecimalsRoundAsReference) {
       if (std::isinf(reference)) {
         EXPECT_EQ(fault_of(text), kOverflow);
       } else {
-        const double value = score_value(text);
+        const double value = score_value(text, kTestPlace);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value),
                   std::bit_cast<std::uint64_t>(reference == 0.0 ? 0.0 : reference));
       }
@@ -402,7 +401,7 @@ TEST(ScoreValueTest, RandomTextsOnlyOverflowOrTypeMismatch) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text += kAlphabet[pick(random)];
     try {
-      const double value = score_value(text);
+      const double value = score_value(text, kTestPlace);
       ASSERT_TRUE(value == value) << "NaN for \"" << visible(text) << "\"";
     } catch (const RunError& error) {
       ASSERT_TRUE(error.number() == kOverflow || error.number() == kTypeMismatch)

@@ -7,11 +7,11 @@ namespace hof {
 namespace {
 
 // Makes a text of the given bytes; a refused allocation is the end of text memory.
-std::string make_text(std::string_view bytes, const CallSite& site) {
+std::string make_text(std::string_view bytes, Place place) {
   try {
     return std::string(bytes);
   } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfStringSpace, site);
+    raise_fault(kOutOfStringSpace, place);
   }
 }
 
@@ -19,23 +19,23 @@ std::string make_text(std::string_view bytes, const CallSite& site) {
 
 int length(std::string_view text) { return static_cast<int>(text.size()); }
 
-std::string mid(std::string_view text, int start, int count, const CallSite& site) {
-  if (start < 1 || count < 0) raise_fault(kIllegalFunctionCall, site);
+std::string mid(std::string_view text, int start, int count, Place place) {
+  if (start < 1 || count < 0) raise_fault(kIllegalFunctionCall, place);
   const auto first = static_cast<std::size_t>(start - 1);
   if (first >= text.size()) return std::string();
-  return make_text(text.substr(first, static_cast<std::size_t>(count)), site);
+  return make_text(text.substr(first, static_cast<std::size_t>(count)), place);
 }
 
-std::string left(std::string_view text, int count, const CallSite& site) {
-  if (count < 0) raise_fault(kIllegalFunctionCall, site);
-  return make_text(text.substr(0, static_cast<std::size_t>(count)), site);
+std::string left(std::string_view text, int count, Place place) {
+  if (count < 0) raise_fault(kIllegalFunctionCall, place);
+  return make_text(text.substr(0, static_cast<std::size_t>(count)), place);
 }
 
-std::string right(std::string_view text, int count, const CallSite& site) {
-  if (count < 0) raise_fault(kIllegalFunctionCall, site);
+std::string right(std::string_view text, int count, Place place) {
+  if (count < 0) raise_fault(kIllegalFunctionCall, place);
   const auto wanted = static_cast<std::size_t>(count);
-  if (wanted >= text.size()) return make_text(text, site);
-  return make_text(text.substr(text.size() - wanted), site);
+  if (wanted >= text.size()) return make_text(text, place);
+  return make_text(text.substr(text.size() - wanted), place);
 }
 
 int instr(std::string_view text, std::string_view pattern) {
@@ -54,26 +54,26 @@ std::string trim_right(std::string text) {
   return text;
 }
 
-std::string repeat_character(int count, char character, const CallSite& site) {
-  if (count < 0 || count > kMaxTextLength) raise_fault(kIllegalFunctionCall, site);
+std::string repeat_character(int count, char character, Place place) {
+  if (count < 0 || count > kMaxTextLength) raise_fault(kIllegalFunctionCall, place);
   try {
     return std::string(static_cast<std::size_t>(count), character);
   } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfStringSpace, site);
+    raise_fault(kOutOfStringSpace, place);
   }
 }
 
-std::string join(std::initializer_list<std::string_view> pieces, const CallSite& site) {
+std::string join(std::initializer_list<std::string_view> pieces, Place place) {
   std::size_t total = 0;
   for (auto piece : pieces) total += piece.size();
-  if (total > static_cast<std::size_t>(kMaxTextLength)) raise_fault(kIllegalFunctionCall, site);
+  if (total > static_cast<std::size_t>(kMaxTextLength)) raise_fault(kIllegalFunctionCall, place);
   try {
     std::string joined;
     joined.reserve(total);
     for (auto piece : pieces) joined += piece;
     return joined;
   } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfStringSpace, site);
+    raise_fault(kOutOfStringSpace, place);
   }
 }
 

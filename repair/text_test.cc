@@ -9,6 +9,7 @@
 #include "services/run_error.h"
 #include "tests/support/callers_place.h"
 #include "tests/support/fault_of.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -33,31 +34,31 @@ TEST(TextTest, TakesCharactersByPosition) {
       {std::string("a\0b", 3), 2, 2, std::string("\0b", 2)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(mid(c.text, c.start, c.count), c.expected)
+    EXPECT_EQ(mid(c.text, c.start, c.count, kTestPlace), c.expected)
         << c.text << " " << c.start << " " << c.count;
   }
-  EXPECT_EQ(left("12/25/95", 5), "12/25");
-  EXPECT_EQ(left("1/2", 5), "1/2");
-  EXPECT_EQ(left("abc", 0), "");
-  EXPECT_EQ(right("   98765", 8), "   98765");
-  EXPECT_EQ(right("xx   98765", 8), "   98765");
-  EXPECT_EQ(right("765", 8), "765");
-  EXPECT_EQ(right("765", 0), "");
+  EXPECT_EQ(left("12/25/95", 5, kTestPlace), "12/25");
+  EXPECT_EQ(left("1/2", 5, kTestPlace), "1/2");
+  EXPECT_EQ(left("abc", 0, kTestPlace), "");
+  EXPECT_EQ(right("   98765", 8, kTestPlace), "   98765");
+  EXPECT_EQ(right("xx   98765", 8, kTestPlace), "   98765");
+  EXPECT_EQ(right("765", 8, kTestPlace), "765");
+  EXPECT_EQ(right("765", 0, kTestPlace), "");
 }
 
-// A start below 1 or a negative count ends the run with fault 5, at the caller's site.
+// A start below 1 or a negative count ends the run with fault 5, at the caller's place.
 TEST(TextTest, OutOfRangeArgumentsAreFaultFive) {
-  const std::function<void(const CallSite&)> actions[] = {
-      [](const CallSite& site) { mid("abc", 0, 1, site); },
-      [](const CallSite& site) { mid("abc", 1, -1, site); },
-      [](const CallSite& site) { mid("", 8, -8, site); },
-      [](const CallSite& site) { left("abc", -1, site); },
-      [](const CallSite& site) { right("abc", -1, site); },
-      [](const CallSite& site) { repeat_character(-1, '.', site); },
-      [](const CallSite& site) { repeat_character(kMaxTextLength + 1, '.', site); },
-      [](const CallSite& site) {
+  const std::function<void(Place)> actions[] = {
+      [](Place place) { mid("abc", 0, 1, place); },
+      [](Place place) { mid("abc", 1, -1, place); },
+      [](Place place) { mid("", 8, -8, place); },
+      [](Place place) { left("abc", -1, place); },
+      [](Place place) { right("abc", -1, place); },
+      [](Place place) { repeat_character(-1, '.', place); },
+      [](Place place) { repeat_character(kMaxTextLength + 1, '.', place); },
+      [](Place place) {
         const std::string half(kMaxTextLength / 2 + 1, 'x');
-        join({half, half}, site);
+        join({half, half}, place);
       },
   };
   for (std::size_t i = 0; i < std::size(actions); ++i) {
@@ -104,15 +105,15 @@ TEST(TextTest, TrimsBlanksOnly) {
 
 // Repeating and joining build texts up to the length limit; beyond it is fault 5.
 TEST(TextTest, RepeatsAndJoinsWithinTheLengthLimit) {
-  EXPECT_EQ(repeat_character(0, '.'), "");
-  EXPECT_EQ(repeat_character(19, '.'), std::string(19, '.'));
-  EXPECT_EQ(length(repeat_character(kMaxTextLength, '.')), kMaxTextLength);
-  EXPECT_EQ(join({"12/25", "  ", "Winner"}), "12/25  Winner");
-  EXPECT_EQ(join({}), "");
+  EXPECT_EQ(repeat_character(0, '.', kTestPlace), "");
+  EXPECT_EQ(repeat_character(19, '.', kTestPlace), std::string(19, '.'));
+  EXPECT_EQ(length(repeat_character(kMaxTextLength, '.', kTestPlace)), kMaxTextLength);
+  EXPECT_EQ(join({"12/25", "  ", "Winner"}, kTestPlace), "12/25  Winner");
+  EXPECT_EQ(join({}, kTestPlace), "");
 
   const std::string half(16384, 'x');
-  EXPECT_EQ(length(join({half, std::string(16383, 'y')})), kMaxTextLength);
-  EXPECT_EQ(fault_of([&] { join({half, half}); }), kIllegalFunctionCall);
+  EXPECT_EQ(length(join({half, std::string(16383, 'y')}, kTestPlace)), kMaxTextLength);
+  EXPECT_EQ(fault_of([&] { join({half, half}, kTestPlace); }), kIllegalFunctionCall);
 }
 
 }  // namespace

@@ -4,12 +4,9 @@
 
 namespace hof {
 
-ArgumentLine build_argument_line(std::string_view command) {
-  ArgumentLine line;
-  if (command.empty()) return line;
-  line.text = std::string(kCommandSwitch) + ' ' + std::string(command);
-  line.count = static_cast<std::uint8_t>(std::min<std::size_t>(line.text.size(), 255));
-  return line;
+std::string build_argument_line(std::string_view command) {
+  if (command.empty()) return std::string();
+  return std::string(kCommandSwitch) + ' ' + std::string(command);
 }
 
 std::vector<std::string> argument_words(std::string_view text) {

@@ -31,7 +31,7 @@ TEST(ArgumentLine, WordsAreSplitAtBlanks) {
 
 // The words of a built line are the switch and the command's own words.
 TEST(ArgumentLine, BuiltLineSplitsBackIntoItsWords) {
-  EXPECT_EQ(argument_words(build_argument_line("type newhof.asc").text),
+  EXPECT_EQ(argument_words(build_argument_line("type newhof.asc")),
             (std::vector<std::string>{"/C", "type", "newhof.asc"}));
 }
 

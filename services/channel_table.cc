@@ -22,9 +22,9 @@ struct HandleGuard {
   }
 };
 
-OpenedFile open_input_handle(FileSystem& files, const std::string& path, const CallSite& site) {
+OpenedFile open_input_handle(FileSystem& files, const std::string& path, Place place) {
   const OpenedFile opened = files.open_for_reading(path);
-  if (opened.refusal != FileRefusal::none) raise_fault(input_open_fault(opened.refusal), site);
+  if (opened.refusal != FileRefusal::none) raise_fault(input_open_fault(opened.refusal), place);
   return opened;
 }
 
@@ -32,12 +32,12 @@ OpenedFile open_input_handle(FileSystem& files, const std::string& path, const C
 // it whatever permissions the user's umask gives it. A name that is taken already is an existing
 // file, opened as it stands (a link to nothing is then not found: no file is made through a
 // link). Opening keeps the file's contents: it is cut only at its first write-out.
-OpenedFile open_output_handle(FileSystem& files, const std::string& path, const CallSite& site) {
+OpenedFile open_output_handle(FileSystem& files, const std::string& path, Place place) {
   const OpenedFile created = files.create(path);
   if (created.refusal == FileRefusal::none) return created;
-  if (created.refusal != FileRefusal::exists) raise_fault(creation_fault(created.refusal), site);
+  if (created.refusal != FileRefusal::exists) raise_fault(creation_fault(created.refusal), place);
   const OpenedFile opened = files.open_for_writing(path);
-  if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), site);
+  if (opened.refusal != FileRefusal::none) raise_fault(fault_of(opened.refusal), place);
   return opened;
 }
 
@@ -49,26 +49,26 @@ bool conflicts(FileMode mode, const LineFile& other) {
 
 void open_channel(FileSystem& files,
                   std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels, int channel,
-                  std::string_view name, FileMode mode, const CallSite& site) {
-  if (channel < 0 || channel > kMaxChannel) raise_fault(kBadFileNameOrNumber, site);
-  DosPath path = make_dos_path(name, site);
-  if (channel == 0) raise_fault(kBadFileNameOrNumber, site);
-  if (channels[static_cast<std::size_t>(channel)]) raise_fault(kFileAlreadyOpen, site);
+                  std::string_view name, FileMode mode, Place place) {
+  if (channel < 0 || channel > kMaxChannel) raise_fault(kBadFileNameOrNumber, place);
+  DosPath path = make_dos_path(name, place);
+  if (channel == 0) raise_fault(kBadFileNameOrNumber, place);
+  if (channels[static_cast<std::size_t>(channel)]) raise_fault(kFileAlreadyOpen, place);
   for (const auto& other : channels) {
     if (other && other->path == path.full && conflicts(mode, *other)) {
-      raise_fault(kFileAlreadyOpen, site);
+      raise_fault(kFileAlreadyOpen, place);
     }
   }
   const HostFile host = locate_host_file(files, path);
-  if (host.match == HostMatch::directory_missing) raise_fault(kPathNotFound, site);
-  HandleGuard guard{files, mode == FileMode::input ? open_input_handle(files, host.path, site)
-                                                   : open_output_handle(files, host.path, site)};
+  if (host.match == HostMatch::directory_missing) raise_fault(kPathNotFound, place);
+  HandleGuard guard{files, mode == FileMode::input ? open_input_handle(files, host.path, place)
+                                                   : open_output_handle(files, host.path, place)};
   // The same file under another name (a hard or a symbolic link) conflicts as the same name
   // does. This comes before the lock, which the run's own channel on that file would refuse, and
   // before anything is cut or written: the opens above keep a file's contents.
   for (const auto& other : channels) {
     if (other && other->identity == guard.opened.identity && conflicts(mode, *other)) {
-      raise_fault(kFileAlreadyOpen, site);
+      raise_fault(kFileAlreadyOpen, place);
     }
   }
   // Held until the close: no other program rewrites the bulletin while it is read, nor writes a
@@ -76,7 +76,7 @@ void open_channel(FileSystem& files,
   const FileRefusal locked = files.lock(
       guard.opened.handle, mode == FileMode::input ? LockKind::shared : LockKind::exclusive);
   if (locked != FileRefusal::none) {
-    raise_fault(mode == FileMode::input ? input_open_fault(locked) : fault_of(locked), site);
+    raise_fault(mode == FileMode::input ? input_open_fault(locked) : fault_of(locked), place);
   }
   channels[static_cast<std::size_t>(channel)] =
       std::make_unique<LineFile>(files, guard.opened, channel, mode, std::move(path.full));
@@ -89,65 +89,65 @@ ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
 
 ChannelTable::~ChannelTable() = default;
 
-void ChannelTable::open_for_input(int channel, std::string_view name, const CallSite& site) {
+void ChannelTable::open_for_input(int channel, std::string_view name, Place place) {
   try {
-    open_channel(files_, channels_, channel, name, FileMode::input, site);
+    open_channel(files_, channels_, channel, name, FileMode::input, place);
   } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfMemory, site);
+    raise_fault(kOutOfMemory, place);
   }
 }
 
-void ChannelTable::open_for_output(int channel, std::string_view name, const CallSite& site) {
+void ChannelTable::open_for_output(int channel, std::string_view name, Place place) {
   try {
-    open_channel(files_, channels_, channel, name, FileMode::output, site);
+    open_channel(files_, channels_, channel, name, FileMode::output, place);
   } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfMemory, site);
+    raise_fault(kOutOfMemory, place);
   }
 }
 
-std::string ChannelTable::read_line(int channel, const CallSite& site) {
-  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, site);
+std::string ChannelTable::read_line(int channel, Place place) {
+  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, place);
   LineFile& file = *channels_[static_cast<std::size_t>(channel)];
-  if (file.mode != FileMode::input) raise_fault(kInputPastEndOfFile, site);
+  if (file.mode != FileMode::input) raise_fault(kInputPastEndOfFile, place);
   try {
-    return hof::read_line(file, site);
+    return hof::read_line(file, place);
   } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfStringSpace, site);
+    raise_fault(kOutOfStringSpace, place);
   }
 }
 
-bool ChannelTable::at_end(int channel, const CallSite& site) {
-  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, site);
+bool ChannelTable::at_end(int channel, Place place) {
+  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, place);
   LineFile& file = *channels_[static_cast<std::size_t>(channel)];
-  if (file.mode != FileMode::input) raise_fault(kBadFileMode, site);
-  return hof::at_end(file, site);
+  if (file.mode != FileMode::input) raise_fault(kBadFileMode, place);
+  return hof::at_end(file, place);
 }
 
-void ChannelTable::write_line(int channel, std::string_view text, const CallSite& site) {
-  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, site);
+void ChannelTable::write_line(int channel, std::string_view text, Place place) {
+  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, place);
   auto& slot = channels_[static_cast<std::size_t>(channel)];
-  if (slot->mode != FileMode::output) raise_fault(kBadFileMode, site);
-  hof::write_line(slot, text, site);
+  if (slot->mode != FileMode::output) raise_fault(kBadFileMode, place);
+  hof::write_line(slot, text, place);
 }
 
-void ChannelTable::close_channel(int channel, const CallSite& site) {
+void ChannelTable::close_channel(int channel, Place place) {
   if (!is_open(channel)) return;
   // The channel is free from here on, whatever the close runs into.
   std::unique_ptr<LineFile> file = std::move(channels_[static_cast<std::size_t>(channel)]);
-  if (file->mode == FileMode::output) write_out(file, site);
+  if (file->mode == FileMode::output) write_out(file, place);
   const FileRefusal closed = file->close_in_system();
-  if (closed != FileRefusal::none) raise_fault(transfer_fault(closed), site);
+  if (closed != FileRefusal::none) raise_fault(transfer_fault(closed), place);
 }
 
-void ChannelTable::close_all(const CallSite& site) {
-  for (int channel = 1; channel <= kMaxChannel; ++channel) close_channel(channel, site);
+void ChannelTable::close_all(Place place) {
+  for (int channel = 1; channel <= kMaxChannel; ++channel) close_channel(channel, place);
 }
 
 void ChannelTable::close_all_despite_faults(const std::function<void(const RunError&)>& on_fault,
-                                            const CallSite& site) {
+                                            Place place) {
   for (int channel = 1; channel <= kMaxChannel; ++channel) {
     try {
-      close_channel(channel, site);
+      close_channel(channel, place);
     } catch (const RunError& fault) {
       on_fault(fault);
     } catch (const EndRequest&) {

@@ -4,8 +4,8 @@
 // appends CR LF (line_file.h). Opening checks the channel, the name and that no two channels
 // hold one file in a conflicting way, then locks the file.
 //
-// Every operation takes the call site of the repair logic's call as its defaulted last
-// argument, so that a fault carries that place.
+// Every operation takes the place of the repair logic's call as its last argument, so that a
+// fault carries that place.
 #pragma once
 
 #include <array>
@@ -31,27 +31,24 @@ class ChannelTable {
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
-  void open_for_input(int channel, std::string_view name,
-                      const CallSite& site = CallSite::current());
-  void open_for_output(int channel, std::string_view name,
-                       const CallSite& site = CallSite::current());
-  std::string read_line(int channel, const CallSite& site = CallSite::current());
-  bool at_end(int channel, const CallSite& site = CallSite::current());
-  void write_line(int channel, std::string_view text, const CallSite& site = CallSite::current());
+  void open_for_input(int channel, std::string_view name, Place place);
+  void open_for_output(int channel, std::string_view name, Place place);
+  std::string read_line(int channel, Place place);
+  bool at_end(int channel, Place place);
+  void write_line(int channel, std::string_view text, Place place);
 
   // Writes out what waits, closes the file and frees the channel; a channel that is not open is
   // passed over. The channel is free afterwards even when the close raises a fault.
-  void close_channel(int channel, const CallSite& site = CallSite::current());
+  void close_channel(int channel, Place place);
 
   // Closes every open channel in turn. A fault of one close is raised at once; that channel is
   // freed, so calling close_all again goes on with the channels that remain.
-  void close_all(const CallSite& site = CallSite::current());
+  void close_all(Place place);
 
   // Closes every open channel, going on past each close that fails (its channel is freed all
   // the same): each such fault goes to on_fault, in turn. A close that an end request cuts short
   // is passed over likewise.
-  void close_all_despite_faults(const std::function<void(const RunError&)>& on_fault,
-                                const CallSite& site = CallSite::current());
+  void close_all_despite_faults(const std::function<void(const RunError&)>& on_fault, Place place);
 
   bool is_open(int channel) const;
 

@@ -8,6 +8,7 @@
 #include "services/argument_line.h"
 #include "services/console.h"
 #include "tests/support/fake_console_host.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -29,7 +30,7 @@ class RunCommand : public ::testing::Test {
   // Runs the command and returns the fault it raised (0 for none).
   int fault_of(std::string_view command) {
     try {
-      rig.console.run_command(command);
+      rig.console.run_command(command, kTestPlace);
     } catch (const RunError& error) {
       return error.number();
     }
@@ -41,22 +42,19 @@ class RunCommand : public ::testing::Test {
 
 struct ArgumentCase {
   std::string command;
-  std::uint8_t count;
   std::string text;
 };
 
-// "/C", a blank and the command, counted with them; an empty command gives an empty line.
+// "/C", a blank and the command; an empty command gives an empty line.
 TEST(BuildArgumentLine, SwitchBlankAndCommand) {
   const ArgumentCase cases[] = {
-      {"type newhof.asc", 18, "/C type newhof.asc"},
-      {"x", 4, "/C x"},
-      {"", 0, ""},
-      {std::string(124, 'a'), 127, "/C " + std::string(124, 'a')},
+      {"type newhof.asc", "/C type newhof.asc"},
+      {"x", "/C x"},
+      {"", ""},
+      {std::string(124, 'a'), "/C " + std::string(124, 'a')},
   };
   for (const ArgumentCase& c : cases) {
-    const ArgumentLine line = build_argument_line(c.command);
-    EXPECT_EQ(line.count, c.count) << c.command;
-    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(build_argument_line(c.command), c.text) << c.command;
   }
 }
 
@@ -107,7 +105,7 @@ TEST(InterpreterLookup, FirstExactComspecWithAnAbsolutePath) {
     FakeConsoleHost rig;
     rig.processes.environment_strings = c.environment;
     rig.console.start_up();
-    rig.console.run_command("type newhof.asc");
+    rig.console.run_command("type newhof.asc", kTestPlace);
     ASSERT_EQ(rig.processes.starts.size(), 1u);
     EXPECT_EQ(rig.processes.starts[0].path, c.path);
     EXPECT_EQ(rig.processes.starts[0].environment, c.environment);
@@ -119,14 +117,14 @@ TEST(InterpreterLookup, FirstExactComspecWithAnAbsolutePath) {
 // at the console's cursor; afterwards the run's handling is back and the cursor hidden.
 TEST_F(RunCommand, ConsoleGivenBackAroundTheRun) {
   rig.console.pause_for_key(1);
-  rig.console.place_cursor(22, 5);
+  rig.console.place_cursor(22, 5, kTestPlace);
   bool taken_over_while_running = true;
   CellScreen shown_while_running;
   rig.processes.while_running = [&] {
     taken_over_while_running = rig.system.taken_over();
     shown_while_running = rig.display.last_screen;
   };
-  rig.console.run_command("type newhof.asc");
+  rig.console.run_command("type newhof.asc", kTestPlace);
   EXPECT_FALSE(taken_over_while_running);
   EXPECT_TRUE(shown_while_running.cursor_visible);
   EXPECT_EQ(shown_while_running.cursor_shape, CursorShape::underline);
@@ -140,9 +138,9 @@ TEST_F(RunCommand, ConsoleGivenBackAroundTheRun) {
 // stays where the driver left it.
 TEST_F(RunCommand, OutputThroughTheDriver) {
   rig.processes.output_pieces = {"AB\r\n", "\x1b[1;33mC"};
-  rig.console.place_cursor(22, 1);
+  rig.console.place_cursor(22, 1, kTestPlace);
   const int presents = rig.display.present_count;
-  rig.console.run_command("type newhof.ans");
+  rig.console.run_command("type newhof.ans", kTestPlace);
   ASSERT_TRUE(rig.processes.starts[0].had_sink);
   EXPECT_GE(rig.display.present_count, presents + 4);  // before, each piece, after
   const CellScreen& shown = rig.display.last_screen;
@@ -156,9 +154,9 @@ TEST_F(RunCommand, OutputThroughTheDriver) {
 // A cursor behind the last column starts the command's output on the next row.
 TEST_F(RunCommand, PendingWrapStartsANewRow) {
   rig.processes.output_pieces = {"Z"};
-  rig.console.place_cursor(22, 1);
+  rig.console.place_cursor(22, 1, kTestPlace);
   rig.console.show_text(std::string(80, 'x'));
-  rig.console.run_command("type newhof.asc");
+  rig.console.run_command("type newhof.asc", kTestPlace);
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(shown.at(22, 80).code, 'x');
   EXPECT_EQ(shown.at(23, 1).code, 'Z');
@@ -170,7 +168,7 @@ TEST(RunCommandRedirected, OutputGoesStraightOut) {
   rig.streams.output_console = false;
   rig.processes.output_pieces = {"AB\r\n"};
   rig.console.start_up();
-  rig.console.run_command("type newhof.asc");
+  rig.console.run_command("type newhof.asc", kTestPlace);
   ASSERT_EQ(rig.processes.starts.size(), 1u);
   EXPECT_FALSE(rig.processes.starts[0].had_sink);
   EXPECT_EQ(rig.processes.direct_output, "AB\r\n");
@@ -182,8 +180,8 @@ TEST(RunCommandRedirected, OutputGoesStraightOut) {
 // the cursor stands at column 1 of its bottom row.
 TEST_F(RunCommand, LastRowGetsOneLineEnd) {
   rig.processes.output_pieces = {"1\r\n2\r\n3"};
-  rig.console.place_cursor(23, 1);
-  rig.console.run_command("type newhof.asc");
+  rig.console.place_cursor(23, 1, kTestPlace);
+  rig.console.run_command("type newhof.asc", kTestPlace);
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(rig.console.console().cursor_row(), 24);
   EXPECT_EQ(rig.console.console().cursor_column(), 1);
@@ -223,7 +221,7 @@ TEST(RunCommandRepaint, OnlyWhereTheTerminalMayShowMore) {
     rig.keyboard.type_at(0);  // a key typed ahead before the command changes nothing
     if (c.key_typed) rig.processes.while_running = [&] { rig.keyboard.type_at(0); };
     const int invalidations = rig.display.invalidate_count;
-    rig.console.run_command("type newhof.asc");
+    rig.console.run_command("type newhof.asc", kTestPlace);
     EXPECT_EQ(rig.display.invalidate_count - invalidations, c.repaint ? 1 : 0);
   }
 }
@@ -233,7 +231,7 @@ TEST(RunCommandRepaint, OnlyWhereTheTerminalMayShowMore) {
 TEST_F(RunCommand, SizeChangeKeepsTheMode) {
   rig.processes.output_pieces = {"text"};
   rig.processes.while_running = [&] { rig.display.size_value = DisplaySize{40, 100}; };
-  rig.console.run_command("type newhof.asc");
+  rig.console.run_command("type newhof.asc", kTestPlace);
   const Console& console = rig.console.console();
   EXPECT_EQ(console.rows(), 25);
   EXPECT_EQ(console.columns(), 80);
@@ -262,7 +260,7 @@ TEST(RunCommandFailure, StartFailuresAreFaults) {
     rig.console.start_up();
     int fault = 0;
     try {
-      rig.console.run_command("type newhof.asc");
+      rig.console.run_command("type newhof.asc", kTestPlace);
     } catch (const RunError& error) {
       fault = error.number();
     }
@@ -281,7 +279,7 @@ TEST(RunCommandEndRequest, EndsTheRunAfterTheCommand) {
     rig.processes.while_running = [&] { rig.system.end_request = true; };
     rig.console.start_up();
     if (failure != StartFailure::none) rig.system.end_request = true;
-    EXPECT_THROW(rig.console.run_command("type newhof.asc"), EndRequest);
+    EXPECT_THROW(rig.console.run_command("type newhof.asc", kTestPlace), EndRequest);
   }
 }
 

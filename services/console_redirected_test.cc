@@ -7,6 +7,7 @@
 
 #include "services/console.h"
 #include "tests/support/fake_console_host.h"
+#include "tests/support/test_place.h"
 #include "tests/support/visible_bytes.h"
 
 namespace hof {
@@ -25,8 +26,8 @@ TEST(ConsoleTextOnARedirectedTerminal, EveryWayToStandardOutput) {
     rig.processes.output_pieces = {hostile.substr(0, 7), hostile.substr(7)};
     rig.console.start_up();
     rig.console.show_line("Press\x1b[2J");
-    rig.console.run_command("type newhof.ans");
-    rig.console.write_standard_output("\r\nFile not found\r\n");
+    rig.console.run_command("type newhof.ans", kTestPlace);
+    rig.console.screen().write_standard_output("\r\nFile not found\r\n");
     ASSERT_EQ(rig.processes.starts.size(), 1u);
     EXPECT_EQ(rig.processes.starts[0].had_sink, terminal);
     if (terminal) {

@@ -8,6 +8,7 @@
 #include "services/console.h"
 #include "tests/support/callers_place.h"
 #include "tests/support/fake_console_host.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -42,9 +43,9 @@ class ConsoleScreen : public ::testing::Test {
 // Clearing blanks every cell, the last row included, and puts the cursor home; the display is
 // shown the result.
 TEST_F(ConsoleScreen, ClearScreen) {
-  rig.console.place_cursor(25, 1);
+  rig.console.place_cursor(25, 1, kTestPlace);
   rig.console.show_text("last row");
-  rig.console.place_cursor(10, 5);
+  rig.console.place_cursor(10, 5, kTestPlace);
   rig.console.show_text("middle");
   rig.console.clear_screen();
   EXPECT_TRUE(all_blank(screen()));
@@ -117,9 +118,9 @@ TEST_F(ConsoleScreen, FitRule) {
 TEST_F(ConsoleScreen, ScrollKeepsLastRow) {
   rig.console.show_line("first");
   rig.console.show_line("second");
-  rig.console.place_cursor(25, 1);
+  rig.console.place_cursor(25, 1, kTestPlace);
   rig.console.show_text("status");
-  rig.console.place_cursor(24, 1);
+  rig.console.place_cursor(24, 1, kTestPlace);
   rig.console.show_line("bottom");
   EXPECT_EQ(row_text(screen(), 1), "second");
   EXPECT_EQ(row_text(screen(), 23), "bottom");
@@ -131,14 +132,14 @@ TEST_F(ConsoleScreen, ScrollKeepsLastRow) {
   EXPECT_EQ(row_text(screen(), 25), "status");
   EXPECT_EQ(cursor(rig.console), std::make_pair(24, 1));
 
-  rig.console.place_cursor(25, 20);
+  rig.console.place_cursor(25, 20, kTestPlace);
   rig.console.show_line("more");
   EXPECT_EQ(row_text(screen(), 25), "status             more");
   EXPECT_EQ(row_text(screen(), 22), "bottom");
   EXPECT_EQ(cursor(rig.console), std::make_pair(24, 1));
 
   // A text that does not fit on the last row moves into the window, never below it.
-  rig.console.place_cursor(25, 75);
+  rig.console.place_cursor(25, 75, kTestPlace);
   rig.console.show_text("0123456789");
   EXPECT_EQ(row_text(screen(), 24), "0123456789");
   EXPECT_EQ(row_text(screen(), 25), "status             more");
@@ -146,7 +147,7 @@ TEST_F(ConsoleScreen, ScrollKeepsLastRow) {
 
 // A wrap on the window's bottom row scrolls the window as a line end does.
 TEST_F(ConsoleScreen, WrapOnBottomRowScrolls) {
-  rig.console.place_cursor(24, 1);
+  rig.console.place_cursor(24, 1, kTestPlace);
   rig.console.show_text(std::string(80, 'w') + "xy");
   EXPECT_EQ(row_text(screen(), 23), std::string(80, 'w'));
   EXPECT_EQ(row_text(screen(), 24), "xy");
@@ -168,16 +169,16 @@ TEST_F(ConsoleScreen, PlaceCursorLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
-    rig.console.place_cursor(3, 4);
+    rig.console.place_cursor(3, 4, kTestPlace);
     if (c.valid) {
-      rig.console.place_cursor(c.row, c.column);
+      rig.console.place_cursor(c.row, c.column, kTestPlace);
       EXPECT_EQ(cursor(rig.console), std::make_pair(c.row, c.column));
       EXPECT_EQ(rig.display.last_screen.cursor_row, c.row);
       EXPECT_EQ(rig.display.last_screen.cursor_column, c.column);
       continue;
     }
-    EXPECT_TRUE(raises_at_callers_place(kIllegalFunctionCall, [&](const CallSite& site) {
-      rig.console.place_cursor(c.row, c.column, site);
+    EXPECT_TRUE(raises_at_callers_place(kIllegalFunctionCall, [&](Place place) {
+      rig.console.place_cursor(c.row, c.column, place);
     }));
     EXPECT_EQ(cursor(rig.console), std::make_pair(3, 4));
     EXPECT_EQ(screen().cursor_row, 3);
@@ -241,10 +242,10 @@ TEST_F(ConsoleScreen, ControlCodes) {
 // The cursor codes stop at the window's edges: down does not scroll, up leaves the last row
 // for the window's bottom row.
 TEST_F(ConsoleScreen, CursorCodesAtTheEdges) {
-  rig.console.place_cursor(24, 5);
+  rig.console.place_cursor(24, 5, kTestPlace);
   rig.console.show_text("\x1f");
   EXPECT_EQ(cursor(rig.console), std::make_pair(24, 5));
-  rig.console.place_cursor(25, 5);
+  rig.console.place_cursor(25, 5, kTestPlace);
   rig.console.show_text("\x1f");
   EXPECT_EQ(cursor(rig.console), std::make_pair(25, 5));
   rig.console.show_text("\x1e");
@@ -266,7 +267,7 @@ TEST_F(ConsoleScreen, PresentsEveryChange) {
   const int before = rig.display.present_count;
   rig.console.show_text("one");
   rig.console.show_line("two");
-  rig.console.place_cursor(5, 5);
+  rig.console.place_cursor(5, 5, kTestPlace);
   rig.console.clear_screen();
   EXPECT_EQ(rig.display.present_count, before + 4);
   rig.console.show_line("three");
@@ -325,11 +326,11 @@ TEST_F(RedirectedScreen, TextsAndFitRule) {
 
 // Clearing and placing the cursor still act on the display when output is redirected.
 TEST_F(RedirectedScreen, CursorAndClearActOnDisplay) {
-  rig.console.place_cursor(22, 7);
+  rig.console.place_cursor(22, 7, kTestPlace);
   EXPECT_EQ(cursor(rig.console), std::make_pair(22, 7));
   rig.console.show_text("abc");
   EXPECT_EQ(cursor(rig.console), std::make_pair(22, 7));
-  EXPECT_THROW(rig.console.place_cursor(0, 1), RunError);
+  EXPECT_THROW(rig.console.place_cursor(0, 1, kTestPlace), RunError);
   rig.console.clear_screen();
   EXPECT_EQ(cursor(rig.console), std::make_pair(1, 1));
   EXPECT_EQ(rig.streams.output, "abc");
@@ -345,9 +346,9 @@ TEST(ConsoleScreenSize, SmallDisplay) {
   rig.console.show_line("three");
   EXPECT_EQ(row_text(rig.console.console().screen, 1), "three");
   EXPECT_EQ(row_text(rig.console.console().screen, 2), "");
-  rig.console.place_cursor(3, 10);
-  EXPECT_THROW(rig.console.place_cursor(4, 1), RunError);
-  EXPECT_THROW(rig.console.place_cursor(1, 11), RunError);
+  rig.console.place_cursor(3, 10, kTestPlace);
+  EXPECT_THROW(rig.console.place_cursor(4, 1, kTestPlace), RunError);
+  EXPECT_THROW(rig.console.place_cursor(1, 11, kTestPlace), RunError);
   rig.console.show_text("abcdefghijkl");
   EXPECT_EQ(row_text(rig.console.console().screen, 1), "abcdefghij");
   EXPECT_EQ(row_text(rig.console.console().screen, 2), "kl");

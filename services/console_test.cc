@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fake_console_host.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -33,11 +34,9 @@ TEST(StartUp, ConsoleFromTheDisplay) {
     const Console& console = rig.console.console();
     EXPECT_EQ(console.rows(), c.used.rows);
     EXPECT_EQ(console.columns(), c.used.columns);
-    EXPECT_EQ(console.start_mode, c.used);
     EXPECT_EQ(console.window_top, 1);
     EXPECT_EQ(console.window_bottom, c.used.rows - 1);
     EXPECT_EQ(console.text_attribute, 7);
-    EXPECT_EQ(console.start_cursor_shape, CursorShape::terminal_default);
     EXPECT_EQ(console.cursor_row(), 1);
     EXPECT_EQ(console.cursor_column(), 1);
     const CellScreen& screen = rig.console.console().screen;
@@ -76,10 +75,10 @@ class ConsoleLifecycle : public ::testing::Test {
 TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
   rig.console.clear_screen();
   rig.console.show_line("NEWHOF.ASC written");
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.write_line(2, "kept");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.write_line(2, "kept", kTestPlace);
   try {
-    rig.console.end_run();
+    rig.console.end_run(kTestPlace);
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(ended.status, 0);
   }
@@ -100,18 +99,18 @@ TEST_F(ConsoleLifecycle, EndRunClosesFilesAndKeepsTheScreen) {
 // Ending on a request closes every file, a failed close or one cut short by the request not
 // stopping the others, shows the cursor, and ends as the request's signal ends the process.
 TEST_F(ConsoleLifecycle, EndOnRequestClosesEveryFileDespiteFaults) {
-  rig.console.place_cursor(22, 1);
+  rig.console.place_cursor(22, 1, kTestPlace);
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);
   rig.files.refuse("FIFO.TXT", FakeFileSystem::Call::write, FileRefusal::interrupted);
   rig.files.add_file("FIFO.TXT", "");
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.write_line(2, "kept");
-  rig.channels.open_for_output(3, "fifo.txt");
-  rig.channels.write_line(3, "lost");
-  rig.channels.open_for_output(4, "NEWHOF.ANS");
-  rig.channels.write_line(4, "kept too");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.write_line(2, "kept", kTestPlace);
+  rig.channels.open_for_output(3, "fifo.txt", kTestPlace);
+  rig.channels.write_line(3, "lost", kTestPlace);
+  rig.channels.open_for_output(4, "NEWHOF.ANS", kTestPlace);
+  rig.channels.write_line(4, "kept too", kTestPlace);
   try {
-    rig.console.end_on_request();
+    rig.console.end_on_request(kTestPlace);
   } catch (const ProcessEnded& ended) {
     EXPECT_EQ(ended.status, 143);
   }
@@ -128,15 +127,15 @@ TEST_F(ConsoleLifecycle, EndOnRequestClosesEveryFileDespiteFaults) {
 // A close that fails at the end is a fault of the run, raised before anything is put back.
 TEST_F(ConsoleLifecycle, EndRunCloseFaultIsRaised) {
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::close, FileRefusal::device_error);
-  rig.channels.open_for_output(2, "newhof.asc");
-  EXPECT_THROW(rig.console.end_run(), RunError);
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  EXPECT_THROW(rig.console.end_run(kTestPlace), RunError);
   EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
 }
 
 // On the console the report's bytes pass through the console driver onto the screen.
 TEST_F(ConsoleLifecycle, StandardOutputThroughTheDriver) {
-  rig.console.place_cursor(22, 1);
-  rig.console.write_standard_output("\r\nFile not found\r\n");
+  rig.console.place_cursor(22, 1, kTestPlace);
+  rig.console.screen().write_standard_output("\r\nFile not found\r\n");
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(shown.at(23, 1).code, 'F');
   EXPECT_EQ(shown.at(23, 14).code, 'd');
@@ -150,7 +149,7 @@ TEST(ConsoleRedirected, StandardOutputUnchanged) {
   FakeConsoleHost rig;
   rig.streams.output_console = false;
   rig.console.start_up();
-  rig.console.write_standard_output("\r\nFile not found\x1b[2J");
+  rig.console.screen().write_standard_output("\r\nFile not found\x1b[2J");
   EXPECT_EQ(rig.streams.output, "\r\nFile not found\x1b[2J");
   EXPECT_EQ(rig.console.console().screen.at(2, 1).code, ' ');
 }
@@ -162,7 +161,7 @@ TEST_F(ConsoleLifecycle, ReportKeyDiscardsReadsDiscards) {
   rig.keyboard.type_at(2);
   rig.keyboard.type_at(100, 3);
   rig.keyboard.type_at(100);
-  rig.console.wait_for_report_key();
+  rig.console.pause().wait_for_report_key();
   EXPECT_EQ(rig.keyboard.calls(), (std::vector<std::string>{"wait", "discard", "read", "discard"}));
   EXPECT_EQ(rig.clock.ticks(), 100u);
   EXPECT_EQ(rig.keyboard.keys_read(), 1);
@@ -172,7 +171,7 @@ TEST_F(ConsoleLifecycle, ReportKeyDiscardsReadsDiscards) {
 // A request to end the run skips the key prompt rather than waiting on it.
 TEST_F(ConsoleLifecycle, ReportKeySkippedOnEndRequest) {
   rig.system.end_request = true;
-  rig.console.wait_for_report_key();
+  rig.console.pause().wait_for_report_key();
   EXPECT_EQ(rig.keyboard.keys_read(), 0);
 }
 
@@ -186,7 +185,7 @@ TEST_F(ConsoleLifecycle, NothingDrawnWhileTheTerminalIsSomeoneElses) {
   const int invalidations = rig.display.invalidate_count;
   rig.console.show_line("abc\x07");
   rig.processes.output_pieces = {"de\x07"};
-  rig.console.run_command("type newhof.asc");
+  rig.console.run_command("type newhof.asc", kTestPlace);
   EXPECT_EQ(rig.display.present_count, presents);
   EXPECT_GT(rig.display.invalidate_count, invalidations);
   EXPECT_EQ(rig.display.bell_count, 0);

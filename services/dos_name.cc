@@ -95,9 +95,9 @@ std::variant<DosPath, FaultNumber> parse_dos_path(std::string_view name) {
   return path;
 }
 
-DosPath make_dos_path(std::string_view name, const CallSite& site) {
+DosPath make_dos_path(std::string_view name, Place place) {
   auto parsed = parse_dos_path(name);
-  if (const FaultNumber* fault = std::get_if<FaultNumber>(&parsed)) raise_fault(*fault, site);
+  if (const FaultNumber* fault = std::get_if<FaultNumber>(&parsed)) raise_fault(*fault, place);
   return std::get<DosPath>(std::move(parsed));
 }
 

@@ -41,8 +41,8 @@ bool same_ignoring_case(std::string_view a, std::string_view b);
 // the root.
 std::variant<DosPath, FaultNumber> parse_dos_path(std::string_view name);
 
-// parse_dos_path, raising its fault at the site.
-DosPath make_dos_path(std::string_view name, const CallSite& site = CallSite::current());
+// parse_dos_path, raising its fault at the place.
+DosPath make_dos_path(std::string_view name, Place place);
 
 // How the last part of a DOS path was found among the entries of its directory.
 enum class HostMatch {

@@ -7,6 +7,7 @@
 
 #include "host/fake/file_system.h"
 #include "tests/support/callers_place.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -104,10 +105,10 @@ TEST(DosNameTest, RefusedCharactersAreBadFileName) {
   }
 }
 
-// make_dos_path raises the fault at the caller's site.
+// make_dos_path raises the fault at the caller's place.
 TEST(DosNameTest, MakeDosPathRaisesAtTheSite) {
-  EXPECT_TRUE(raises_at_callers_place(kBadFileName,
-                                      [](const CallSite& site) { make_dos_path("a*b", site); }));
+  EXPECT_TRUE(
+      raises_at_callers_place(kBadFileName, [](Place place) { make_dos_path("a*b", place); }));
 }
 
 struct LocateCase {
@@ -143,7 +144,7 @@ TEST(DosNameTest, LocatesHostFilesIgnoringCase) {
   for (const auto& row : cases) {
     FakeFileSystem files;
     for (const auto& file : row.host_files) files.add_file(file, "x");
-    const HostFile host = locate_host_file(files, make_dos_path(row.name));
+    const HostFile host = locate_host_file(files, make_dos_path(row.name, kTestPlace));
     EXPECT_EQ(host.path, row.path) << "name: " << row.name;
     EXPECT_EQ(host.match, row.match) << "name: " << row.name;
   }
@@ -154,7 +155,7 @@ TEST(DosNameTest, UnlistedDirectoryFallsBackToDosName) {
   FakeFileSystem files;
   files.add_file("sub/zuzavu.vuz", "x");
   files.refuse(".", FakeFileSystem::Call::list, FileRefusal::access_denied);
-  const HostFile host = locate_host_file(files, make_dos_path("sub\\zuzavu.vuz"));
+  const HostFile host = locate_host_file(files, make_dos_path("sub\\zuzavu.vuz", kTestPlace));
   EXPECT_EQ(host.path, "SUB/ZUZAVU.VUZ");
   EXPECT_EQ(host.match, HostMatch::unlisted);
 }

@@ -14,13 +14,13 @@ class ConsoleServices;
 inline constexpr std::string_view kModuleName = "PELDRA  ";
 inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
-// The report line of a fault without its line ends: the text, and for an ordinary fault
+// The report line of a fault without its line ends: the text, then
 // " in module PELDRA   at address XXXX:XXXX".
 std::string report_line(const RunError& error);
 
 // Writes the report to standard output, closes every open file (reporting a fault of a close
-// in turn), asks for a key when standard input and output are both the console and the fault is
-// an ordinary one, puts the console back and ends the process with exit status 255.
+// in turn), asks for a key when standard input and output are both the console, puts the console
+// back and ends the process with exit status 255.
 [[noreturn]] void report_fault(const RunError& error, ConsoleServices& console,
                                ChannelTable& channels);
 

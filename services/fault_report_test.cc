@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/fake_console_host.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -37,7 +38,7 @@ struct LineCase {
 };
 
 // The report line: the fault's text, the module with its two trailing blanks, and the place
-// in upper-case hex; a system failure is its text alone.
+// in upper-case hex.
 TEST(FaultReportTest, ReportLineHasTheFixedForm) {
   const LineCase cases[] = {
       {RunError::fault(53, kPlace), "File not found in module PELDRA   at address 1A2B:0C40"},
@@ -53,8 +54,6 @@ TEST(FaultReportTest, ReportLineHasTheFixedForm) {
       {RunError::fault(9, kPlace),
        "Subscript out of range in module PELDRA   at address 1A2B:0C40"},
       {RunError::fault(99, kPlace), "Unprintable error in module PELDRA   at address 1A2B:0C40"},
-      {RunError::system_failure("DOS memory-arena error"), "DOS memory-arena error"},
-      {RunError::system_failure("Far heap corrupt"), "Far heap corrupt"},
   };
   for (const auto& [error, expected] : cases) {
     EXPECT_EQ(report_line(error), expected);
@@ -97,23 +96,13 @@ TEST(FaultReportTest, ConsoleGetsTheReportAndTheKeyPrompt) {
   EXPECT_FALSE(rig.system.taken_over());
 }
 
-// No key prompt when standard input is redirected, nor for a system failure.
-TEST(FaultReportTest, NoPromptForRedirectedInputOrSystemFailure) {
-  struct Case {
-    bool input_console;
-    RunError error;
-  };
-  const Case cases[] = {
-      {false, RunError::fault(kFileNotFound, kPlace)},
-      {true, RunError::system_failure("DOS memory-arena error")},
-  };
-  for (const auto& [input_console, error] : cases) {
-    FakeConsoleHost rig;
-    rig.streams.input_console = input_console;
-    rig.console.start_up();
-    EXPECT_EQ(report(rig, error), kFaultExitStatus);
-    EXPECT_EQ(rig.keyboard.keys_read(), 0) << error.text();
-  }
+// No key prompt when standard input is redirected.
+TEST(FaultReportTest, NoPromptForRedirectedInput) {
+  FakeConsoleHost rig;
+  rig.streams.input_console = false;
+  rig.console.start_up();
+  EXPECT_EQ(report(rig, RunError::fault(kFileNotFound, kPlace)), kFaultExitStatus);
+  EXPECT_EQ(rig.keyboard.keys_read(), 0);
 }
 
 // The files still open are closed, which writes out what waited in their buffers.
@@ -121,8 +110,8 @@ TEST(FaultReportTest, OpenFilesAreWrittenOutAndClosed) {
   FakeConsoleHost rig;
   rig.streams.output_console = false;
   rig.console.start_up();
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.write_line(2, "title");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.write_line(2, "title", kTestPlace);
 
   EXPECT_EQ(report(rig, RunError::fault(kIllegalFunctionCall, kPlace)), kFaultExitStatus);
   EXPECT_EQ(rig.files.contents("NEWHOF.ASC"), "title\r\n");
@@ -135,10 +124,10 @@ TEST(FaultReportTest, OpenFilesAreWrittenOutAndClosed) {
 TEST(FaultReportTest, FailedCloseIsReportedInTurnAndClosingGoesOn) {
   FakeConsoleHost rig;
   rig.console.start_up();
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.open_for_output(3, "NEWHOF.ANS");
-  rig.channels.write_line(2, "plain");
-  rig.channels.write_line(3, "colour");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
+  rig.channels.write_line(2, "plain", kTestPlace);
+  rig.channels.write_line(3, "colour", kTestPlace);
   rig.files.set_capacity(7);  // room for one of the two files only
 
   EXPECT_EQ(report(rig, RunError::fault(kInputPastEndOfFile, kPlace)), kFaultExitStatus);
@@ -166,13 +155,13 @@ TEST(FaultReportTest, FileWhoseCutFailedIsNotWrittenAtTheClosing) {
   rig.files.add_file("NEWHOF.ASC", old_bytes);
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::cut, FileRefusal::device_error);
   rig.files.refuse("NEWHOF.ASC", FakeFileSystem::Call::write, FileRefusal::device_error);
-  rig.channels.open_for_output(2, "newhof.asc");
-  rig.channels.open_for_output(3, "NEWHOF.ANS");
+  rig.channels.open_for_output(2, "newhof.asc", kTestPlace);
+  rig.channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   std::optional<RunError> fault;
   for (int line = 0; line < 20 && !fault; ++line) {
-    rig.channels.write_line(3, "colour");
+    rig.channels.write_line(3, "colour", kTestPlace);
     try {
-      rig.channels.write_line(2, std::string(98, 'x'));
+      rig.channels.write_line(2, std::string(98, 'x'), kTestPlace);
     } catch (const RunError& error) {
       fault = error;
     }

@@ -52,9 +52,9 @@ int creation_fault(FileRefusal refusal) {
   }
 }
 
-void raise_transfer_refusal(FileRefusal refusal, const CallSite& site) {
+void raise_transfer_refusal(FileRefusal refusal, Place place) {
   if (refusal == FileRefusal::interrupted) throw EndRequest{};
-  raise_fault(transfer_fault(refusal), site);
+  raise_fault(transfer_fault(refusal), place);
 }
 
 }  // namespace hof

@@ -26,6 +26,6 @@ int creation_fault(FileRefusal refusal);
 
 // A refusal of an open file's read, write or cut: an end request that cut a wait short ends the
 // run, any other refusal is its fault.
-[[noreturn]] void raise_transfer_refusal(FileRefusal refusal, const CallSite& site);
+[[noreturn]] void raise_transfer_refusal(FileRefusal refusal, Place place);
 
 }  // namespace hof

@@ -23,11 +23,11 @@ constexpr std::array<bool, 256> kOrdinary = [] {
 }();
 
 // The next byte of an input file, or kEndOfData at its physical end or its first Ctrl-Z.
-int fetch_byte(LineFile& file, const CallSite& site) {
+int fetch_byte(LineFile& file, Place place) {
   if (!file.data_remains) return kEndOfData;
   if (file.position == file.fill) {
     const Transfer read = file.files.read(file.handle, file.buffer);
-    if (read.refusal != FileRefusal::none) raise_transfer_refusal(read.refusal, site);
+    if (read.refusal != FileRefusal::none) raise_transfer_refusal(read.refusal, place);
     if (read.count == 0) {
       file.data_remains = false;
       return kEndOfData;
@@ -46,14 +46,14 @@ int fetch_byte(LineFile& file, const CallSite& site) {
 
 void unread_byte(LineFile& file) { --file.position; }
 
-void store(std::string& line, const char* bytes, std::size_t count, const CallSite& site) {
-  if (line.size() + count > kMaxLineLength) raise_fault(kIllegalFunctionCall, site);
+void store(std::string& line, const char* bytes, std::size_t count, Place place) {
+  if (line.size() + count > kMaxLineLength) raise_fault(kIllegalFunctionCall, place);
   line.append(bytes, count);
 }
 
 // Takes the ordinary bytes that stand next in the buffer into the line in one piece, so that
 // a line costs a few appends rather than one per byte. Returns how many it took.
-std::size_t store_ordinary_run(LineFile& file, std::string& line, const CallSite& site) {
+std::size_t store_ordinary_run(LineFile& file, std::string& line, Place place) {
   const std::size_t start = file.position;
   std::size_t end = start;
   // Every byte with a rule of its own is below 32: eight bytes at a time are passed over while
@@ -66,17 +66,17 @@ std::size_t store_ordinary_run(LineFile& file, std::string& line, const CallSite
     end += sizeof word;
   }
   while (end < file.fill && kOrdinary[static_cast<unsigned char>(file.buffer[end])]) ++end;
-  store(line, file.buffer.data() + start, end - start, site);
+  store(line, file.buffer.data() + start, end - start, place);
   file.position = end;
   return end - start;
 }
 
-std::string collect_line(LineFile& file, int byte, const CallSite& site) {
+std::string collect_line(LineFile& file, int byte, Place place) {
   std::string line;
   bool after_lf = false;  // the byte fetched directly before, within this line, was an LF
   for (;;) {
     if (byte == kCarriageReturn && !after_lf) {
-      const int next = fetch_byte(file, site);
+      const int next = fetch_byte(file, place);
       if (next != kEndOfData && next != kLineFeed) unread_byte(file);
       return line;
     }
@@ -84,11 +84,11 @@ std::string collect_line(LineFile& file, int byte, const CallSite& site) {
       after_lf = false;
     } else {
       const char stored = static_cast<char>(byte);
-      store(line, &stored, 1, site);
+      store(line, &stored, 1, place);
       after_lf = byte == kLineFeed;
     }
-    if (store_ordinary_run(file, line, site) > 0) after_lf = false;
-    byte = fetch_byte(file, site);
+    if (store_ordinary_run(file, line, place) > 0) after_lf = false;
+    byte = fetch_byte(file, place);
     if (byte == kEndOfData) return line;
   }
 }
@@ -97,7 +97,7 @@ std::string collect_line(LineFile& file, int byte, const CallSite& site) {
 // once, with the bytes still waiting, and the channel is free. So is a file whose write an end
 // request cut short, so that nothing waits on it again.
 void check_stored(std::unique_ptr<LineFile>& slot, const Transfer& written, std::size_t asked,
-                  const CallSite& site) {
+                  Place place) {
   if (written.refusal == FileRefusal::none && written.count == asked) return;
   if (written.refusal == FileRefusal::interrupted) {
     slot.reset();
@@ -105,19 +105,19 @@ void check_stored(std::unique_ptr<LineFile>& slot, const Transfer& written, std:
   }
   if (written.refusal == FileRefusal::none || written.refusal == FileRefusal::no_room) {
     slot.reset();
-    raise_fault(kDiskFull, site);
+    raise_fault(kDiskFull, place);
   }
-  raise_fault(transfer_fault(written.refusal), site);
+  raise_fault(transfer_fault(written.refusal), place);
 }
 
-void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, const CallSite& site) {
+void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, Place place) {
   while (!bytes.empty()) {
     LineFile& file = *slot;
     if (file.fill == kBufferSize) {
-      write_out(slot, site);
+      write_out(slot, place);
       if (bytes.size() >= kBufferSize) {
         const Transfer written = file.files.write(file.handle, bytes);
-        check_stored(slot, written, bytes.size(), site);
+        check_stored(slot, written, bytes.size(), place);
         return;
       }
     }
@@ -130,7 +130,7 @@ void put_bytes(std::unique_ptr<LineFile>& slot, std::string_view bytes, const Ca
 
 }  // namespace
 
-void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
+void write_out(std::unique_ptr<LineFile>& slot, Place place) {
   LineFile& file = *slot;
   if (file.empty_pending) {
     // A file that cannot be cut (a FIFO, a terminal or another device, a failing disk) is
@@ -139,7 +139,7 @@ void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
     const FileRefusal cut = file.files.cut_to_empty(file.handle);
     if (cut != FileRefusal::none) {
       slot.reset();
-      raise_transfer_refusal(cut, site);
+      raise_transfer_refusal(cut, place);
     }
     file.empty_pending = false;
   }
@@ -148,24 +148,24 @@ void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site) {
   file.fill = 0;
   const Transfer written =
       file.files.write(file.handle, std::span<const char>(file.buffer.data(), asked));
-  check_stored(slot, written, asked, site);
+  check_stored(slot, written, asked, place);
 }
 
-std::string read_line(LineFile& file, const CallSite& site) {
-  const int first = fetch_byte(file, site);
-  if (first == kEndOfData) raise_fault(kInputPastEndOfFile, site);
-  return collect_line(file, first, site);
+std::string read_line(LineFile& file, Place place) {
+  const int first = fetch_byte(file, place);
+  if (first == kEndOfData) raise_fault(kInputPastEndOfFile, place);
+  return collect_line(file, first, place);
 }
 
-bool at_end(LineFile& file, const CallSite& site) {
-  if (fetch_byte(file, site) == kEndOfData) return true;
+bool at_end(LineFile& file, Place place) {
+  if (fetch_byte(file, place) == kEndOfData) return true;
   unread_byte(file);
   return false;
 }
 
-void write_line(std::unique_ptr<LineFile>& slot, std::string_view text, const CallSite& site) {
-  put_bytes(slot, text, site);
-  put_bytes(slot, kLineEnd, site);
+void write_line(std::unique_ptr<LineFile>& slot, std::string_view text, Place place) {
+  put_bytes(slot, text, place);
+  put_bytes(slot, kLineEnd, place);
 }
 
 }  // namespace hof

@@ -2,7 +2,7 @@
 // line at a time without its line end; writing appends CR LF. The channel table (channel_table.h)
 // numbers the open files and checks each call's channel and mode before it comes here.
 //
-// Every operation takes the call site of the repair logic's call, so that a fault carries that
+// Every operation takes the place of the repair logic's call, so that a fault carries that
 // place.
 #pragma once
 
@@ -61,19 +61,19 @@ struct LineFile {
 };
 
 // Input: the next line without its line end; fault 62 when no byte remains.
-std::string read_line(LineFile& file, const CallSite& site);
+std::string read_line(LineFile& file, Place place);
 
 // Input: whether no byte remains to be read; consumes nothing.
-bool at_end(LineFile& file, const CallSite& site);
+bool at_end(LineFile& file, Place place);
 
 // Output: the bytes of the text, then CR LF, through the buffer. A write that stores fewer bytes
 // than asked is a full disk: the file is closed and released at once (the slot is emptied), with
 // the bytes still waiting, and fault 61 is raised. A refused cut releases the file too (write_out).
-void write_line(std::unique_ptr<LineFile>& slot, std::string_view text, const CallSite& site);
+void write_line(std::unique_ptr<LineFile>& slot, std::string_view text, Place place);
 
 // Output: cuts the file to length 0 at its first write-out, then writes what waits in the buffer.
 // A cut that is refused closes and releases the file at once (the slot is emptied), with the
 // bytes still waiting, and raises its fault: nothing is ever written to a file that was not cut.
-void write_out(std::unique_ptr<LineFile>& slot, const CallSite& site);
+void write_out(std::unique_ptr<LineFile>& slot, Place place);
 
 }  // namespace hof

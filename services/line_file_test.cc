@@ -9,6 +9,7 @@
 #include "services/channel_table.h"
 #include "tests/support/callers_place.h"
 #include "tests/support/fault_of.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -20,10 +21,10 @@ using BlockCall = FakeFileSystem::BlockCall;
 std::vector<std::string> all_lines(FakeFileSystem& files, const std::string& bytes) {
   files.add_file("ZUZAVU.VUZ", bytes);
   ChannelTable channels(files);
-  channels.open_for_input(1, "ZUzavu.vuz");
+  channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
   std::vector<std::string> lines;
-  while (!channels.at_end(1)) lines.push_back(channels.read_line(1));
-  EXPECT_EQ(fault_of([&] { channels.read_line(1); }), kInputPastEndOfFile);
+  while (!channels.at_end(1, kTestPlace)) lines.push_back(channels.read_line(1, kTestPlace));
+  EXPECT_EQ(fault_of([&] { channels.read_line(1, kTestPlace); }), kInputPastEndOfFile);
   return lines;
 }
 
@@ -161,8 +162,8 @@ TEST(LineFileTest, LineLengthLimit) {
     FakeFileSystem too_long;
     too_long.add_file("ZUZAVU.VUZ", std::string(kMaxLineLength + 1, 'x') + ending);
     ChannelTable channels(too_long);
-    channels.open_for_input(1, "ZUZAVU.VUZ");
-    EXPECT_EQ(fault_of([&] { channels.read_line(1); }), kIllegalFunctionCall);
+    channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
+    EXPECT_EQ(fault_of([&] { channels.read_line(1, kTestPlace); }), kIllegalFunctionCall);
   }
 
   FakeFileSystem lf_only;
@@ -170,8 +171,8 @@ TEST(LineFileTest, LineLengthLimit) {
   while (lines.size() <= kMaxLineLength) lines += "a line ending in LF only\n";
   lf_only.add_file("ZUZAVU.VUZ", lines);
   ChannelTable channels(lf_only);
-  channels.open_for_input(1, "ZUZAVU.VUZ");
-  EXPECT_EQ(fault_of([&] { channels.read_line(1); }), kIllegalFunctionCall);
+  channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
+  EXPECT_EQ(fault_of([&] { channels.read_line(1, kTestPlace); }), kIllegalFunctionCall);
 }
 
 // One system read of 512 bytes per block, plus the one that finds the end; at_end reads no more.
@@ -192,15 +193,15 @@ TEST(LineFileTest, AtEndConsumesNothing) {
   files.add_file("ZUZAVU.VUZ", "one\r\ntwo");
   files.add_file("EMPTY", "");
   ChannelTable channels(files);
-  channels.open_for_input(1, "zuzavu.vuz");
-  channels.open_for_input(2, "empty");
-  EXPECT_TRUE(channels.at_end(2));
-  EXPECT_TRUE(channels.at_end(2));
-  EXPECT_FALSE(channels.at_end(1));
-  EXPECT_FALSE(channels.at_end(1));
-  EXPECT_EQ(channels.read_line(1), "one");
-  EXPECT_EQ(channels.read_line(1), "two");
-  EXPECT_TRUE(channels.at_end(1));
+  channels.open_for_input(1, "zuzavu.vuz", kTestPlace);
+  channels.open_for_input(2, "empty", kTestPlace);
+  EXPECT_TRUE(channels.at_end(2, kTestPlace));
+  EXPECT_TRUE(channels.at_end(2, kTestPlace));
+  EXPECT_FALSE(channels.at_end(1, kTestPlace));
+  EXPECT_FALSE(channels.at_end(1, kTestPlace));
+  EXPECT_EQ(channels.read_line(1, kTestPlace), "one");
+  EXPECT_EQ(channels.read_line(1, kTestPlace), "two");
+  EXPECT_TRUE(channels.at_end(1, kTestPlace));
 }
 
 // A fault carries the place of the caller's own call, also when it is raised by the name
@@ -210,13 +211,12 @@ TEST(LineFileTest, FaultCarriesCallersPlace) {
   files.set_capacity(3);
   ChannelTable channels(files);
   EXPECT_TRUE(raises_at_callers_place(kBadFileNameOrNumber,
-                                      [&](const CallSite& site) { channels.read_line(7, site); }));
+                                      [&](Place place) { channels.read_line(7, place); }));
   EXPECT_TRUE(raises_at_callers_place(
-      kBadFileName, [&](const CallSite& site) { channels.open_for_input(1, "zu*avu.vuz", site); }));
-  channels.open_for_output(2, "newhof.asc");
-  channels.write_line(2, "more than three bytes");
-  EXPECT_TRUE(
-      raises_at_callers_place(kDiskFull, [&](const CallSite& site) { channels.close_all(site); }));
+      kBadFileName, [&](Place place) { channels.open_for_input(1, "zu*avu.vuz", place); }));
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
+  channels.write_line(2, "more than three bytes", kTestPlace);
+  EXPECT_TRUE(raises_at_callers_place(kDiskFull, [&](Place place) { channels.close_all(place); }));
 }
 
 // Channel checks of read_line, at_end and write_line, and their faults.
@@ -224,32 +224,32 @@ TEST(LineFileTest, ChannelChecks) {
   FakeFileSystem files;
   files.add_file("ZUZAVU.VUZ", "line\r\n");
   ChannelTable channels(files);
-  channels.open_for_input(1, "ZUZAVU.VUZ");
-  channels.open_for_output(2, "NEWHOF.ASC");
-  EXPECT_EQ(fault_of([&] { channels.read_line(0); }), kBadFileNameOrNumber);
-  EXPECT_EQ(fault_of([&] { channels.read_line(256); }), kBadFileNameOrNumber);
-  EXPECT_EQ(fault_of([&] { channels.read_line(3); }), kBadFileNameOrNumber);
-  EXPECT_EQ(fault_of([&] { channels.at_end(3); }), kBadFileNameOrNumber);
-  EXPECT_EQ(fault_of([&] { channels.write_line(-1, "x"); }), kBadFileNameOrNumber);
-  EXPECT_EQ(fault_of([&] { channels.write_line(3, "x"); }), kBadFileNameOrNumber);
-  EXPECT_EQ(fault_of([&] { channels.read_line(2); }), kInputPastEndOfFile);
-  EXPECT_EQ(fault_of([&] { channels.at_end(2); }), kBadFileMode);
-  EXPECT_EQ(fault_of([&] { channels.write_line(1, "x"); }), kBadFileMode);
-  EXPECT_NO_THROW(channels.close_channel(3));
-  EXPECT_NO_THROW(channels.close_channel(999));
+  channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
+  channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
+  EXPECT_EQ(fault_of([&] { channels.read_line(0, kTestPlace); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.read_line(256, kTestPlace); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.read_line(3, kTestPlace); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.at_end(3, kTestPlace); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.write_line(-1, "x", kTestPlace); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.write_line(3, "x", kTestPlace); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.read_line(2, kTestPlace); }), kInputPastEndOfFile);
+  EXPECT_EQ(fault_of([&] { channels.at_end(2, kTestPlace); }), kBadFileMode);
+  EXPECT_EQ(fault_of([&] { channels.write_line(1, "x", kTestPlace); }), kBadFileMode);
+  EXPECT_NO_THROW(channels.close_channel(3, kTestPlace));
+  EXPECT_NO_THROW(channels.close_channel(999, kTestPlace));
 
   // The highest channel, 255, reads and writes like any other, and close_all closes it.
-  channels.open_for_input(255, "zuzavu.vuz");
-  EXPECT_FALSE(channels.at_end(255));
-  EXPECT_EQ(channels.read_line(255), "line");
-  EXPECT_TRUE(channels.at_end(255));
-  channels.close_channel(255);
+  channels.open_for_input(255, "zuzavu.vuz", kTestPlace);
+  EXPECT_FALSE(channels.at_end(255, kTestPlace));
+  EXPECT_EQ(channels.read_line(255, kTestPlace), "line");
+  EXPECT_TRUE(channels.at_end(255, kTestPlace));
+  channels.close_channel(255, kTestPlace);
   EXPECT_FALSE(channels.is_open(255));
-  channels.open_for_output(255, "newhof.ans");
+  channels.open_for_output(255, "newhof.ans", kTestPlace);
   EXPECT_TRUE(channels.is_open(255));
-  channels.write_line(255, "colour");
-  EXPECT_EQ(fault_of([&] { channels.write_line(256, "x"); }), kBadFileNameOrNumber);
-  channels.close_all();
+  channels.write_line(255, "colour", kTestPlace);
+  EXPECT_EQ(fault_of([&] { channels.write_line(256, "x", kTestPlace); }), kBadFileNameOrNumber);
+  channels.close_all(kTestPlace);
   EXPECT_FALSE(channels.is_open(255));
   EXPECT_EQ(files.contents("NEWHOF.ANS"), "colour\r\n");
   EXPECT_EQ(files.open_handle_count(), 0u);
@@ -288,11 +288,11 @@ TEST(LineFileTest, OpeningChecksInOrder) {
     FakeFileSystem files;
     files.add_file("ZUZAVU.VUZ", "x\r\n");
     ChannelTable channels(files);
-    channels.open_for_input(1, "ZUzavu.vuz");
-    channels.open_for_output(2, "newhof.asc");
+    channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+    channels.open_for_output(2, "newhof.asc", kTestPlace);
     const int fault = fault_of([&] {
-      row.output ? channels.open_for_output(row.channel, row.name)
-                 : channels.open_for_input(row.channel, row.name);
+      row.output ? channels.open_for_output(row.channel, row.name, kTestPlace)
+                 : channels.open_for_input(row.channel, row.name, kTestPlace);
     });
     EXPECT_EQ(fault, row.fault) << "channel " << row.channel << " name " << row.name;
     EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"}) << row.name;
@@ -321,10 +321,11 @@ TEST(LineFileTest, SameFileUnderAnotherNameIsAlreadyOpen) {
     if (c.existing != "ZUZAVU.VUZ") files.add_file("ZUZAVU.VUZ", "title\r\n");
     files.add_link(c.link, c.existing);
     ChannelTable channels(files);
-    channels.open_for_input(1, "ZUzavu.vuz");
-    const int plain = fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+    channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+    const int plain = fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); });
     const int colour =
-        c.channel == 2 ? 0 : fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS"); });
+        c.channel == 2 ? 0
+                       : fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS", kTestPlace); });
     EXPECT_EQ(c.channel == 2 ? plain : colour, kFileAlreadyOpen);
     EXPECT_EQ(c.channel == 2 ? colour : plain, 0);
     EXPECT_FALSE(channels.is_open(c.channel));
@@ -340,13 +341,15 @@ TEST(LineFileTest, SameFileUnderAnotherNameIsAlreadyOpen) {
   files.add_file("ZUZAVU.VUZ", "title\r\n");
   files.add_link("COPY.VUZ", "ZUZAVU.VUZ");
   ChannelTable channels(files);
-  channels.open_for_input(1, "zuzavu.vuz");
-  channels.open_for_input(4, "copy.vuz");
-  EXPECT_EQ(channels.read_line(4), "title");
-  channels.open_for_output(2, "newhof.asc");
+  channels.open_for_input(1, "zuzavu.vuz", kTestPlace);
+  channels.open_for_input(4, "copy.vuz", kTestPlace);
+  EXPECT_EQ(channels.read_line(4, kTestPlace), "title");
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
   files.add_link("PLAIN.LNK", "NEWHOF.ASC");
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(5, "plain.lnk"); }), kFileAlreadyOpen);
-  EXPECT_EQ(fault_of([&] { channels.open_for_output(5, "plain.lnk"); }), kFileAlreadyOpen);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(5, "plain.lnk", kTestPlace); }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(5, "plain.lnk", kTestPlace); }),
+            kFileAlreadyOpen);
 }
 
 // Each open locks its file: shared for the bulletin, exclusive for a new file. A lock that
@@ -356,14 +359,14 @@ TEST(LineFileTest, OpensLockTheirFiles) {
   files.add_file("ZUZAVU.VUZ", "title\r\n");
   files.add_file("NEWHOF.ANS", "old colour");
   ChannelTable channels(files);
-  channels.open_for_input(1, "ZUzavu.vuz");
-  channels.open_for_output(2, "newhof.asc");
-  channels.open_for_output(3, "NEWHOF.ANS");
+  channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
+  channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   using LockCall = FakeFileSystem::LockCall;
   EXPECT_EQ(files.record().locks, (std::vector<LockCall>{{"ZUZAVU.VUZ", LockKind::shared},
                                                          {"NEWHOF.ASC", LockKind::exclusive},
                                                          {"NEWHOF.ANS", LockKind::exclusive}}));
-  channels.close_all();
+  channels.close_all(kTestPlace);
 
   // Another holder of a lock on each file in turn.
   struct Case {
@@ -387,11 +390,11 @@ TEST(LineFileTest, OpensLockTheirFiles) {
     ASSERT_EQ(held.lock(other.handle, c.held), FileRefusal::none);
     ChannelTable table(held);
     const int fault = fault_of([&] {
-      c.file == "ZUZAVU.VUZ" ? table.open_for_input(1, "ZUzavu.vuz")
-                             : table.open_for_output(3, "NEWHOF.ANS");
+      c.file == "ZUZAVU.VUZ" ? table.open_for_input(1, "ZUzavu.vuz", kTestPlace)
+                             : table.open_for_output(3, "NEWHOF.ANS", kTestPlace);
     });
     EXPECT_EQ(fault, c.fault);
-    table.close_all();
+    table.close_all(kTestPlace);
     EXPECT_EQ(held.open_handle_count(), 1u);
     EXPECT_EQ(held.contents("NEWHOF.ANS"), "old colour");
     EXPECT_TRUE(held.record().cut.empty());
@@ -402,7 +405,7 @@ TEST(LineFileTest, OpensLockTheirFiles) {
 TEST(LineFileTest, MissingInputCreatesNothing) {
   FakeFileSystem files;
   ChannelTable channels(files);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz"); }), kFileNotFound);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); }), kFileNotFound);
   EXPECT_FALSE(channels.is_open(1));
   EXPECT_TRUE(files.record().created.empty());
   EXPECT_FALSE(files.contents("ZUZAVU.VUZ").has_value());
@@ -414,13 +417,13 @@ TEST(LineFileTest, OutputFileNamesAndEmptying) {
   FakeFileSystem files;
   files.add_file("newhof.ans", "old contents");
   ChannelTable channels(files);
-  channels.open_for_output(2, "newhof.asc");
-  channels.open_for_output(3, "NEWHOF.ANS");
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
+  channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"});
   EXPECT_EQ(files.contents("newhof.ans"), "old contents");
-  channels.write_line(3, "short");
+  channels.write_line(3, "short", kTestPlace);
   EXPECT_EQ(files.contents("newhof.ans"), "old contents");  // still only in the buffer
-  channels.close_all();
+  channels.close_all(kTestPlace);
   EXPECT_EQ(files.contents("NEWHOF.ASC"), "");
   EXPECT_EQ(files.contents("newhof.ans"), "short\r\n");
   EXPECT_FALSE(files.contents("NEWHOF.ANS").has_value());
@@ -428,11 +431,11 @@ TEST(LineFileTest, OutputFileNamesAndEmptying) {
   FakeFileSystem unwritten;
   unwritten.add_file("NEWHOF.ASC", "old contents");
   ChannelTable table(unwritten);
-  table.open_for_output(2, "newhof.asc");
-  table.close_channel(2);
+  table.open_for_output(2, "newhof.asc", kTestPlace);
+  table.close_channel(2, kTestPlace);
   EXPECT_EQ(unwritten.contents("NEWHOF.ASC"), "");
   EXPECT_FALSE(table.is_open(2));
-  table.open_for_output(2, "newhof.asc");  // a freed channel can be taken again
+  table.open_for_output(2, "newhof.asc", kTestPlace);  // a freed channel can be taken again
 }
 
 // write_line adds CR LF and nothing else; bytes are unchanged, Ctrl-Z included, and the close
@@ -440,13 +443,13 @@ TEST(LineFileTest, OutputFileNamesAndEmptying) {
 TEST(LineFileTest, WritingAddsOnlyCrLf) {
   FakeFileSystem files;
   ChannelTable channels(files);
-  channels.open_for_output(2, "NEWHOF.ASC");
+  channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
   for (const std::string text : {"", " ",
                                  "a\x1a"
                                  "b",
                                  "\x1b[1;33m\xdb"})
-    channels.write_line(2, text);
-  channels.close_channel(2);
+    channels.write_line(2, text, kTestPlace);
+  channels.close_channel(2, kTestPlace);
   EXPECT_EQ(files.contents("NEWHOF.ASC"),
             "\r\n \r\na\x1a"
             "b\r\n\x1b[1;33m\xdb\r\n");
@@ -474,15 +477,15 @@ TEST(LineFileTest, WritesOneBlockAtATime) {
   for (const auto& row : cases) {
     FakeFileSystem files;
     ChannelTable channels(files);
-    channels.open_for_output(2, "NEWHOF.ASC");
+    channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
     std::string expected;
     char next = 'a';
     for (const std::size_t size : row.text_sizes) {
       const std::string text(size, next++);
-      channels.write_line(2, text);
+      channels.write_line(2, text, kTestPlace);
       expected += text + "\r\n";
     }
-    channels.close_all();
+    channels.close_all(kTestPlace);
     std::vector<BlockCall> writes;
     for (const std::size_t size : row.write_sizes) writes.push_back({"NEWHOF.ASC", size});
     EXPECT_EQ(files.record().writes, writes) << row.text_sizes.size() << " texts";
@@ -496,13 +499,13 @@ TEST(LineFileTest, DiskFullClosesAndFreesTheChannel) {
   FakeFileSystem files;
   files.set_capacity(700);
   ChannelTable channels(files);
-  channels.open_for_output(2, "NEWHOF.ASC");
-  channels.open_for_output(3, "NEWHOF.ANS");
+  channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
+  channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   const std::string line(98, 'x');  // 100 bytes with CR LF
   int fault = 0;
   int written = 0;
   while (fault == 0 && written < 20) {
-    fault = fault_of([&] { channels.write_line(2, line); });
+    fault = fault_of([&] { channels.write_line(2, line, kTestPlace); });
     ++written;
   }
   EXPECT_EQ(fault, kDiskFull);
@@ -511,7 +514,7 @@ TEST(LineFileTest, DiskFullClosesAndFreesTheChannel) {
   EXPECT_EQ(files.open_handle_count(), 1u);
   EXPECT_EQ(files.contents("NEWHOF.ASC")->size(), 700u);
   EXPECT_EQ(files.contents("NEWHOF.ASC")->substr(0, 100), line + "\r\n");
-  EXPECT_EQ(fault_of([&] { channels.write_line(2, line); }), kBadFileNameOrNumber);
+  EXPECT_EQ(fault_of([&] { channels.write_line(2, line, kTestPlace); }), kBadFileNameOrNumber);
 }
 
 // The close that finds the disk full still frees its channel, and close_all goes on after it.
@@ -521,18 +524,18 @@ TEST(LineFileTest, FailedClosesFreeTheirChannels) {
   files.refuse("NEWHOF.ANS", Call::write, FileRefusal::device_error);
   files.add_file("ZUZAVU.VUZ", "x\r\n");
   ChannelTable channels(files);
-  channels.open_for_input(1, "ZUZAVU.VUZ");
-  channels.open_for_output(2, "NEWHOF.ASC");
-  channels.open_for_output(3, "NEWHOF.ANS");
-  channels.write_line(2, "twenty bytes of text");
-  channels.write_line(3, "x");
-  EXPECT_EQ(fault_of([&] { channels.close_all(); }), kDiskFull);
+  channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
+  channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
+  channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
+  channels.write_line(2, "twenty bytes of text", kTestPlace);
+  channels.write_line(3, "x", kTestPlace);
+  EXPECT_EQ(fault_of([&] { channels.close_all(kTestPlace); }), kDiskFull);
   EXPECT_FALSE(channels.is_open(1));
   EXPECT_FALSE(channels.is_open(2));
   EXPECT_TRUE(channels.is_open(3));
-  EXPECT_EQ(fault_of([&] { channels.close_all(); }), kDeviceIoError);
+  EXPECT_EQ(fault_of([&] { channels.close_all(kTestPlace); }), kDeviceIoError);
   EXPECT_FALSE(channels.is_open(3));
-  EXPECT_EQ(fault_of([&] { channels.close_all(); }), 0);
+  EXPECT_EQ(fault_of([&] { channels.close_all(kTestPlace); }), 0);
   EXPECT_EQ(files.open_handle_count(), 0u);
   EXPECT_EQ(files.contents("NEWHOF.ASC"), "twenty byt");
 }
@@ -565,23 +568,24 @@ TEST(LineFileTest, FileThatCannotBeCutGetsNoByte) {
       files.refuse("NEWHOF.ASC", Call::cut, c.refusal);
       if (c.writes_refused) files.refuse("NEWHOF.ASC", Call::write, c.refusal);
       ChannelTable channels(files);
-      channels.open_for_output(2, "newhof.asc");
-      channels.open_for_output(3, "NEWHOF.ANS");
+      channels.open_for_output(2, "newhof.asc", kTestPlace);
+      channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
       int fault = 0;
       for (std::size_t i = 0; i < lines && fault == 0; ++i) {
-        fault = fault_of([&] { channels.write_line(2, line); });
-        channels.write_line(3, "colour");
+        fault = fault_of([&] { channels.write_line(2, line, kTestPlace); });
+        channels.write_line(3, "colour", kTestPlace);
       }
       // 512 bytes fill the buffer at the 11th line; 100 wait for the close.
       if (lines == 2) {
         EXPECT_EQ(fault, 0);
-        fault = fault_of([&] { channels.close_all(); });
+        fault = fault_of([&] { channels.close_all(kTestPlace); });
       }
       EXPECT_EQ(fault, c.fault);
       EXPECT_FALSE(channels.is_open(2));
       EXPECT_EQ(files.open_handle_count(), 1u);  // the colour file's
       int faults_at_the_closing = 0;
-      channels.close_all_despite_faults([&](const RunError&) { ++faults_at_the_closing; });
+      channels.close_all_despite_faults([&](const RunError&) { ++faults_at_the_closing; },
+                                        kTestPlace);
       EXPECT_EQ(faults_at_the_closing, 0);
       EXPECT_EQ(files.contents("NEWHOF.ASC"), old_bytes);
       for (const BlockCall& write : files.record().writes) EXPECT_NE(write.path, "NEWHOF.ASC");
@@ -596,9 +600,9 @@ TEST(LineFileTest, FileThatCannotBeCutGetsNoByte) {
 TEST(LineFileTest, NewFileIsWrittenThroughTheOpenThatMadeIt) {
   FakeFileSystem files;
   ChannelTable channels(files);
-  channels.open_for_output(2, "newhof.asc");
-  channels.write_line(2, "plain");
-  channels.close_all();
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
+  channels.write_line(2, "plain", kTestPlace);
+  channels.close_all(kTestPlace);
   EXPECT_EQ(files.record().created, std::vector<std::string>{"NEWHOF.ASC"});
   EXPECT_TRUE(files.record().opened_for_writing.empty());
   EXPECT_EQ(files.contents("NEWHOF.ASC"), "plain\r\n");
@@ -619,13 +623,13 @@ struct RefusalRow {
 void use_file(ChannelTable& channels, Call call) {
   if (call == Call::open_for_writing || call == Call::create || call == Call::write ||
       call == Call::cut) {
-    channels.open_for_output(4, "file.txt");
-    channels.write_line(4, "text");
+    channels.open_for_output(4, "file.txt", kTestPlace);
+    channels.write_line(4, "text", kTestPlace);
   } else {
-    channels.open_for_input(4, "file.txt");
-    channels.read_line(4);
+    channels.open_for_input(4, "file.txt", kTestPlace);
+    channels.read_line(4, kTestPlace);
   }
-  channels.close_channel(4);
+  channels.close_channel(4, kTestPlace);
 }
 
 // Runs one file operation on FILE.TXT with the call refused so, and gives the fault it raises.
@@ -635,7 +639,7 @@ int fault_of_refused(Call call, FileRefusal refusal) {
   files.refuse("FILE.TXT", call, refusal);
   ChannelTable channels(files);
   const int fault = fault_of([&] { use_file(channels, call); });
-  channels.close_all_despite_faults([](const RunError&) {});
+  channels.close_all_despite_faults([](const RunError&) {}, kTestPlace);
   EXPECT_EQ(files.open_handle_count(), 0u);
   return fault;
 }
@@ -647,7 +651,8 @@ int fault_of_refused_lock(bool output, FileRefusal refusal) {
   files.refuse("FILE.TXT", Call::lock, refusal);
   ChannelTable channels(files);
   const int fault = fault_of([&] {
-    output ? channels.open_for_output(4, "file.txt") : channels.open_for_input(4, "file.txt");
+    output ? channels.open_for_output(4, "file.txt", kTestPlace)
+           : channels.open_for_input(4, "file.txt", kTestPlace);
   });
   EXPECT_FALSE(channels.is_open(4));
   EXPECT_EQ(files.open_handle_count(), 0u);
@@ -707,9 +712,12 @@ TEST(LineFileTest, DirectoryInPlaceOfFile) {
   FakeFileSystem files;
   files.add_directory("NewHof.Asc");
   ChannelTable channels(files);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "newhof.asc"); }), kPathFileAccessError);
-  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc"); }), kPathFileAccessError);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "c:\\"); }), kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "newhof.asc", kTestPlace); }),
+            kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); }),
+            kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "c:\\", kTestPlace); }),
+            kPathFileAccessError);
   EXPECT_TRUE(files.record().created.empty());
 }
 
@@ -719,9 +727,9 @@ TEST(LineFileTest, DestroyedTableReleasesHandles) {
   files.add_file("ZUZAVU.VUZ", "x");
   {
     ChannelTable channels(files);
-    channels.open_for_input(1, "ZUZAVU.VUZ");
-    channels.open_for_output(2, "NEWHOF.ASC");
-    channels.write_line(2, "x");
+    channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
+    channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
+    channels.write_line(2, "x", kTestPlace);
   }
   EXPECT_EQ(files.open_handle_count(), 0u);
   EXPECT_TRUE(files.record().writes.empty());

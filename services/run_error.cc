@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "host/system_state.h"
+
 namespace hof {
 namespace {
 
@@ -38,30 +40,7 @@ constexpr std::array kFaultTable = {
     FaultName{kPathNotFound, "Path not found"},
 };
 
-// FNV-1a over the bytes of a text, folded to 16 bits.
-std::uint16_t fold16(std::string_view bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (const char byte : bytes) {
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-  }
-  return static_cast<std::uint16_t>(hash ^ (hash >> 16));
-}
-
-// The file name without its folders, so that a place does not depend on where the tree was built.
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
-
-Place place_of(const CallSite& site) {
-  // Line in the upper bits, column in the lower six: distinct for the call sites of one file
-  // as long as a file stays below 1,024 lines and two calls on one line are 64 columns apart
-  // at most, which small one-topic files keep.
-  const auto offset = static_cast<std::uint16_t>((site.line() << 6) ^ (site.column() & 0x3F));
-  return Place{fold16(base_name(site.file_name())), offset};
-}
 
 std::string format_place(Place place) {
   char digits[10];
@@ -77,19 +56,17 @@ std::string_view fault_text(int number) {
   return "Unprintable error";
 }
 
-RunError::RunError(FaultKind kind, int number, std::string text, Place place)
-    : kind_(kind), number_(number), text_(std::move(text)), place_(place) {}
+RunError::RunError(int number, std::string text, Place place)
+    : number_(number), text_(std::move(text)), place_(place) {}
 
 RunError RunError::fault(int number, Place place) {
-  return RunError(FaultKind::fault, number, std::string(fault_text(number)), place);
+  return RunError(number, std::string(fault_text(number)), place);
 }
 
-RunError RunError::system_failure(std::string text) {
-  return RunError(FaultKind::system_failure, 0, std::move(text), Place{});
-}
+void raise_fault(int number, Place place) { throw RunError::fault(number, place); }
 
-void raise_fault(int number, const CallSite& site) {
-  throw RunError::fault(number, place_of(site));
+void end_if_requested(SystemState& system) {
+  if (system.end_requested()) throw EndRequest{};
 }
 
 }  // namespace hof

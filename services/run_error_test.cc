@@ -9,9 +9,6 @@
 namespace hof {
 namespace {
 
-CallSite first_site() { return CallSite::current(); }
-CallSite second_site() { return CallSite::current(); }
-
 struct FaultTextCase {
   int number;
   std::string text;
@@ -71,31 +68,24 @@ TEST(RunErrorTest, FaultTexts) {
     SCOPED_TRACE("fault " + std::to_string(number));
     EXPECT_EQ(fault_text(number), text);
     const RunError error = RunError::fault(number, Place{0x1234, 0x5678});
-    EXPECT_EQ(error.kind(), FaultKind::fault);
     EXPECT_EQ(error.number(), number);
     EXPECT_EQ(error.text(), text);
     EXPECT_EQ(error.place(), (Place{0x1234, 0x5678}));
   }
 }
 
-// Two call sites have two places, and one call site always the same, in the fixed form.
-TEST(RunErrorTest, PlacesNameTheirCallSites) {
-  EXPECT_NE(place_of(first_site()), place_of(second_site()));
-  EXPECT_EQ(place_of(first_site()), place_of(first_site()));
+// A place shows as four upper-case hex digits, a colon and four more, leading zeros kept.
+TEST(RunErrorTest, PlaceShowsAsTwoGroupsOfFourHexDigits) {
   EXPECT_EQ(format_place(Place{0x00AB, 0xF00D}), "00AB:F00D");
-
-  // Two calls on one line are two call sites as well, however far apart within 64 columns.
-  // clang-format off
-  const CallSite same_line[] = {CallSite::current(), /* + 32 */ CallSite::current()};
-  // clang-format on
-  ASSERT_EQ(same_line[1].column() - same_line[0].column(), 32u);
-  EXPECT_NE(place_of(same_line[0]), place_of(same_line[1]));
+  EXPECT_EQ(format_place(Place{0xEC4E, 0x1796}), "EC4E:1796");
+  EXPECT_EQ(format_place(Place{0, 0}), "0000:0000");
+  EXPECT_EQ(format_place(Place{0xFFFF, 0x000A}), "FFFF:000A");
 }
 
 // A raised fault carries the place of the site it was raised at.
 TEST(RunErrorTest, RaisedFaultCarriesItsPlace) {
-  EXPECT_TRUE(raises_at_callers_place(kDiskFull,
-                                      [](const CallSite& site) { raise_fault(kDiskFull, site); }));
+  EXPECT_TRUE(
+      raises_at_callers_place(kDiskFull, [](Place place) { raise_fault(kDiskFull, place); }));
 }
 
 }  // namespace

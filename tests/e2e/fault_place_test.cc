@@ -1,4 +1,5 @@
-// The address in a fault report names the place of the failing call: one place, one address.
+// The address in a fault report names the place of the failing call: one place, one address,
+// and the manual page names the step of each.
 #include <regex>
 
 #include "tests/e2e/hof_run.h"
@@ -9,6 +10,17 @@ namespace {
 
 class FaultPlaceTest : public HofRunTest {
  protected:
+  // Whether the manual page that the build wrote names the address with the step.
+  ::testing::AssertionResult manual_names(const std::string& address, std::string_view step) {
+    const std::string manual = read_file(HOF_MANUAL_PAGE).value_or("");
+    if (manual.empty()) return ::testing::AssertionFailure() << "no " << HOF_MANUAL_PAGE;
+    const std::string entry = ".B " + address + "\n" + std::string(step) + "\n";
+    if (manual.find(entry) == std::string::npos) {
+      return ::testing::AssertionFailure() << "the manual page lacks: " << entry;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Runs on the bulletin (none when empty) with standard output in a file, so the report needs
   // no key, and gives the address of its report line.
   std::string address_of_fault(const std::string& bulletin, std::string_view fault_text) {
@@ -30,23 +42,22 @@ class FaultPlaceTest : public HofRunTest {
   }
 };
 
-// The same fault at the same place gives the same address; another place another address.
+// The same fault at the same place gives the same address; another place another address, and
+// the manual page names the step of each.
 TEST_F(FaultPlaceTest, EachPlaceHasItsOwnAddress) {
   const std::string missing = address_of_fault("", "File not found");
   const std::string missing_again = address_of_fault("", "File not found");
   const std::string one_line = address_of_fault("Hall of Fame\r\n", "Input past end of file");
   EXPECT_EQ(missing, missing_again);
   EXPECT_NE(missing, one_line);
-  EXPECT_NE(missing, "");
-  EXPECT_NE(one_line, "");
+  EXPECT_TRUE(manual_names(missing, "opening ZUZAVU.VUZ"));
+  EXPECT_TRUE(manual_names(one_line, "reading the second title line of ZUZAVU.VUZ"));
 }
 
 // The manual page names the address of each display whose command interpreter could not be
 // started: the first (COMSPEC names no program) and the second (the interpreter is gone after
 // the first display).
 TEST_F(FaultPlaceTest, ManualPageNamesTheAddressesOfAnInterpreterThatCannotStart) {
-  const std::string manual = read_file(HOF_MANUAL_PAGE).value_or("");
-  ASSERT_FALSE(manual.empty()) << HOF_MANUAL_PAGE;
   const std::string once = outside_.file("once");
   write_script(once, std::string("rm -f \"$0\"\nexec '") + HOFCMD_PATH + "' \"$@\"\n");
   struct DisplayCase {
@@ -72,8 +83,7 @@ TEST_F(FaultPlaceTest, ManualPageNamesTheAddressesOfAnInterpreterThatCannotStart
     const std::string line = screen.screen_row(row);
     ASSERT_TRUE(
         std::regex_search(line, found, std::regex(fault_line_pattern("Illegal function call"))));
-    const std::string named = ".B " + found[1].str() + "\nwhen it was to show " + display.shown;
-    EXPECT_NE(manual.find(named), std::string::npos) << "the manual page lacks: " << named;
+    EXPECT_TRUE(manual_names(found[1].str(), "showing " + display.shown));
     EXPECT_EQ(answer_key_prompt(), kFaultStatus);
   }
 }

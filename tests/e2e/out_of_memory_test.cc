@@ -107,6 +107,16 @@ TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
   for (const std::string& place : places) named += " " + place;
   const std::set<std::string> distinct(places.begin(), places.end());
   EXPECT_EQ(distinct.size(), 2u) << "the reports named, in the order of the limits:" << named;
+  // They are the two that the manual page gives for a lack of memory.
+  const std::string manual = read_file(HOF_MANUAL_PAGE).value_or("");
+  for (const std::string& place : distinct) {
+    const auto listed = [&](std::string_view step) {
+      return manual.find(".B " + place + "\n" + std::string(step) + "\n") != std::string::npos;
+    };
+    EXPECT_TRUE(listed("setting the run up, out of memory") ||
+                listed("the run, out of memory between its steps"))
+        << place;
+  }
 #endif
 }
 

@@ -60,6 +60,8 @@ std::vector<std::string> environment_with(std::string_view locale, std::string_v
   return environment;
 }
 
+void PrintTo(const TerminalMode& mode, std::ostream* out) { *out << mode.name; }
+
 std::vector<TerminalMode> terminal_modes() {
   return {
       {"Utf8", environment_with("C.UTF-8", "xterm-256color"), TerminalCodeset::utf8},

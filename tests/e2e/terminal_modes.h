@@ -3,6 +3,7 @@
 // bytes, and what such a terminal shows for a text of the board's code page.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ struct TerminalMode {
   std::vector<std::string> environment;  // the whole environment of the run
   TerminalCodeset codeset;
 };
+
+// A mode shows by its name, in a parameterised test's listing too, so that the test reads the
+// same in every build (not as the bytes of the record).
+void PrintTo(const TerminalMode& mode, std::ostream* out);
 
 // UTF-8; code page 437 by the locale and by a PC ANSI terminal's TERM; ISO-8859-1; the C
 // locale (ASCII).

@@ -26,6 +26,7 @@
 #include "services/channel_table.h"
 #include "services/line_file.h"
 #include "services/run_error.h"
+#include "tests/support/test_place.h"
 
 namespace {
 
@@ -57,22 +58,27 @@ struct Headers {
 Headers transform(hof::ChannelTable& channels) {
   Headers headers;
   hof::EntryTable table;
-  channels.open_for_input(kSourceChannel, "ZUzavu.vuz");
-  channels.open_for_output(kPlainChannel, "newhof.asc");
-  channels.open_for_output(kColourChannel, "NEWHOF.ANS");
-  channels.write_line(kColourChannel, hof::join({kEscPrefix, "2J"}));
-  headers.title = channels.read_line(kSourceChannel);
-  channels.write_line(kPlainChannel, headers.title);
-  channels.write_line(kColourChannel, hof::join({kEscPrefix, "1;34m", headers.title}));
-  headers.subtitle = channels.read_line(kSourceChannel);
-  channels.write_line(kPlainChannel, headers.subtitle);
-  channels.write_line(kColourChannel, hof::join({kEscPrefix, "1;31m", headers.subtitle}));
-  channels.write_line(kPlainChannel, " ");
-  channels.write_line(kColourChannel, " ");
+  channels.open_for_input(kSourceChannel, "ZUzavu.vuz", hof::kTestPlace);
+  channels.open_for_output(kPlainChannel, "newhof.asc", hof::kTestPlace);
+  channels.open_for_output(kColourChannel, "NEWHOF.ANS", hof::kTestPlace);
+  channels.write_line(kColourChannel, hof::join({kEscPrefix, "2J"}, hof::kTestPlace),
+                      hof::kTestPlace);
+  headers.title = channels.read_line(kSourceChannel, hof::kTestPlace);
+  channels.write_line(kPlainChannel, headers.title, hof::kTestPlace);
+  channels.write_line(kColourChannel,
+                      hof::join({kEscPrefix, "1;34m", headers.title}, hof::kTestPlace),
+                      hof::kTestPlace);
+  headers.subtitle = channels.read_line(kSourceChannel, hof::kTestPlace);
+  channels.write_line(kPlainChannel, headers.subtitle, hof::kTestPlace);
+  channels.write_line(kColourChannel,
+                      hof::join({kEscPrefix, "1;31m", headers.subtitle}, hof::kTestPlace),
+                      hof::kTestPlace);
+  channels.write_line(kPlainChannel, " ", hof::kTestPlace);
+  channels.write_line(kColourChannel, " ", hof::kTestPlace);
   hof::read_entries(channels, kSourceChannel, table);
-  channels.close_channel(kSourceChannel);
+  channels.close_channel(kSourceChannel, hof::kTestPlace);
   hof::write_entries(table, channels, kPlainChannel, kColourChannel, kEscPrefix);
-  channels.close_all();
+  channels.close_all(hof::kTestPlace);
   return headers;
 }
 
@@ -145,7 +151,6 @@ Outcome run_once(const std::string& source, std::optional<std::size_t> room) {
       outcome.normal = true;
       check_outputs(files, headers);
     } catch (const hof::RunError& error) {
-      check(error.kind() == hof::FaultKind::fault, "a system failure:", error.text());
       check(hof::fault_text(error.number()) != "Unprintable error",
             "a fault not in the table:", std::to_string(error.number()));
       check(room.has_value() || error.number() != hof::kDiskFull, "a full disk without a limit");
@@ -154,7 +159,7 @@ Outcome run_once(const std::string& source, std::optional<std::size_t> room) {
       for (int closes = 0;; ++closes) {
         check(closes <= hof::kMaxChannel, "close_all keeps faulting");
         try {
-          channels.close_all();
+          channels.close_all(hof::kTestPlace);
           break;
         } catch (const hof::RunError& again) {
           check(hof::fault_text(again.number()) != "Unprintable error",
@@ -211,24 +216,25 @@ void check_line_reading(const std::string& source) {
   hof::FakeFileSystem files;
   files.add_file("ZUZAVU.VUZ", source);
   hof::ChannelTable channels(files);
-  channels.open_for_input(1, "ZUZAVU.VUZ");
+  channels.open_for_input(1, "ZUZAVU.VUZ", hof::kTestPlace);
   const std::vector<std::string> expected = expected_lines(source);
   for (const std::string& line : expected) {
-    check(!channels.at_end(1), "the end of the data met early");
+    check(!channels.at_end(1, hof::kTestPlace), "the end of the data met early");
     if (line.size() > hof::kMaxLineLength) {
       try {
-        channels.read_line(1);
+        channels.read_line(1, hof::kTestPlace);
       } catch (const hof::RunError& error) {
         check(error.number() == hof::kIllegalFunctionCall, "a long line gave another fault");
         return;
       }
       defect("a line over the longest text was read");
     }
-    check(channels.read_line(1) == line, "a line read differs from the bytes' line");
+    check(channels.read_line(1, hof::kTestPlace) == line,
+          "a line read differs from the bytes' line");
   }
-  check(channels.at_end(1), "data after the last line");
+  check(channels.at_end(1, hof::kTestPlace), "data after the last line");
   try {
-    channels.read_line(1);
+    channels.read_line(1, hof::kTestPlace);
   } catch (const hof::RunError& error) {
     check(error.number() == hof::kInputPastEndOfFile, "reading past the end gave another fault");
     return;

@@ -12,6 +12,7 @@
 
 #include "repair/score_value.h"
 #include "services/run_error.h"
+#include "tests/support/test_place.h"
 
 namespace {
 
@@ -63,14 +64,13 @@ double plain_number_value(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    const double value = hof::score_value(text);
+    const double value = hof::score_value(text, hof::kTestPlace);
     if (std::isnan(value)) defect("a NaN value", text);
     if (!std::isfinite(value)) defect("an infinite value", text);
     const double expected = plain_number_value(text);
     if (!std::isnan(expected) && value != expected) defect("a plain number misread", text);
-    if (hof::score_value(text) != value) defect("a second reading differs", text);
+    if (hof::score_value(text, hof::kTestPlace) != value) defect("a second reading differs", text);
   } catch (const hof::RunError& error) {
-    if (error.kind() != hof::FaultKind::fault) defect("a system failure", text);
     if (error.number() != hof::kOverflow && error.number() != hof::kTypeMismatch) {
       std::fprintf(stderr, "score_value_fuzz: fault %d\n", error.number());
       defect("a fault other than 6 or 13", text);

@@ -22,6 +22,7 @@
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/test_place.h"
 
 // The address sanitizer, as GCC and clang each mark it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -51,11 +52,11 @@ TEST_F(PosixFileSystemTest, OpensNamesIgnoringCase) {
   for (const std::string stored : {"zuzavu.vuz", "ZUZAVU.VUZ", "ZuZaVu.VuZ"}) {
     write_file(folder_ / stored, "title\r\n" + stored + "\r\n");
     ChannelTable channels(*files_);
-    channels.open_for_input(1, "ZUzavu.vuz");
-    EXPECT_EQ(channels.read_line(1), "title");
-    EXPECT_EQ(channels.read_line(1), stored);
-    EXPECT_TRUE(channels.at_end(1));
-    channels.close_all();
+    channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+    EXPECT_EQ(channels.read_line(1, kTestPlace), "title");
+    EXPECT_EQ(channels.read_line(1, kTestPlace), stored);
+    EXPECT_TRUE(channels.at_end(1, kTestPlace));
+    channels.close_all(kTestPlace);
     fs::remove(folder_ / stored);
   }
 }
@@ -65,12 +66,12 @@ TEST_F(PosixFileSystemTest, OpensNamesIgnoringCase) {
 TEST_F(PosixFileSystemTest, OutputFilesNamesAndContents) {
   write_file(folder_ / "newhof.ans", std::string(2000, 'o'));
   ChannelTable channels(*files_);
-  channels.open_for_output(2, "newhof.asc");
-  channels.open_for_output(3, "NEWHOF.ANS");
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
+  channels.open_for_output(3, "NEWHOF.ANS", kTestPlace);
   EXPECT_EQ(read_file(folder_ / "newhof.ans").value_or("").size(), 2000u);
-  channels.write_line(2, "plain");
-  channels.write_line(3, "\x1b[1mcolour\x1a");
-  channels.close_all();
+  channels.write_line(2, "plain", kTestPlace);
+  channels.write_line(3, "\x1b[1mcolour\x1a", kTestPlace);
+  channels.close_all(kTestPlace);
   EXPECT_EQ(read_file(folder_ / "NEWHOF.ASC"), "plain\r\n");
   EXPECT_EQ(read_file(folder_ / "newhof.ans"), "\x1b[1mcolour\x1a\r\n");
   EXPECT_FALSE(fs::exists(folder_ / "NEWHOF.ANS"));
@@ -93,9 +94,9 @@ TEST_F(PosixFileSystemTest, NewFilesFollowTheUmask) {
       auto files = make_posix_file_system(folder_.string());
       ChannelTable channels(*files);
       const int fault = fault_of([&] {
-        channels.open_for_output(2, "newhof.asc");
-        channels.write_line(2, "plain");
-        channels.close_all();
+        channels.open_for_output(2, "newhof.asc", kTestPlace);
+        channels.write_line(2, "plain", kTestPlace);
+        channels.close_all(kTestPlace);
       });
       if (fault != 0) return fault;
       struct stat made {};
@@ -118,7 +119,7 @@ TEST_F(PosixFileSystemTest, TerminalAsBulletinIsNoControllingTerminal) {
     if (main_side < 0 || grantpt(main_side) != 0 || unlockpt(main_side) != 0) return 1;
     fs::create_symlink(ptsname(main_side), folder_ / "ZUZAVU.VUZ");
     ChannelTable channels(*files_);
-    channels.open_for_input(1, "zuzavu.vuz");
+    channels.open_for_input(1, "zuzavu.vuz", kTestPlace);
     return open("/dev/tty", O_RDWR) < 0 ? 0 : 2;
   });
   EXPECT_EQ(status, 0) << (status == 2 ? "the bulletin became the controlling terminal" : "");
@@ -127,9 +128,11 @@ TEST_F(PosixFileSystemTest, TerminalAsBulletinIsNoControllingTerminal) {
 // A missing input is fault 53 and makes no file; a missing folder is fault 76.
 TEST_F(PosixFileSystemTest, MissingInputAndFolder) {
   ChannelTable channels(*files_);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz"); }), kFileNotFound);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "nowhere\\zuzavu.vuz"); }), kPathNotFound);
-  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "nowhere\\newhof.asc"); }), kPathNotFound);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); }), kFileNotFound);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "nowhere\\zuzavu.vuz", kTestPlace); }),
+            kPathNotFound);
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "nowhere\\newhof.asc", kTestPlace); }),
+            kPathNotFound);
   EXPECT_TRUE(fs::is_empty(folder_));
 }
 
@@ -137,9 +140,12 @@ TEST_F(PosixFileSystemTest, MissingInputAndFolder) {
 TEST_F(PosixFileSystemTest, DirectoryInPlaceOfFile) {
   fs::create_directory(folder_ / "NewHof.Asc");
   ChannelTable channels(*files_);
-  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc"); }), kPathFileAccessError);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "newhof.asc"); }), kPathFileAccessError);
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "C:\\"); }), kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); }),
+            kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "newhof.asc", kTestPlace); }),
+            kPathFileAccessError);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "C:\\", kTestPlace); }),
+            kPathFileAccessError);
   EXPECT_FALSE(channels.is_open(1));
   EXPECT_FALSE(channels.is_open(2));
 }
@@ -155,7 +161,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyOutputFile) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
     auto files = make_posix_file_system(folder_.string());
     ChannelTable channels(*files);
-    return fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+    return fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); });
   });
   if (status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
   EXPECT_EQ(status, kPathFileAccessError);
@@ -172,9 +178,9 @@ TEST_F(PosixFileSystemTest, FileSizeLimitIsDiskFull) {
     auto files = make_posix_file_system(folder_.string());
     ChannelTable channels(*files);
     try {
-      channels.open_for_output(2, "NEWHOF.ASC");
-      for (int i = 0; i < 50; ++i) channels.write_line(2, line);
-      channels.close_all();
+      channels.open_for_output(2, "NEWHOF.ASC", kTestPlace);
+      for (int i = 0; i < 50; ++i) channels.write_line(2, line, kTestPlace);
+      channels.close_all(kTestPlace);
     } catch (const RunError& error) {
       return channels.is_open(2) ? 101 : error.number();
     }
@@ -200,7 +206,7 @@ TEST_F(PosixFileSystemTest, NoFreeHandleIsTooManyFiles) {
     const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 100;
     ChannelTable channels(*files);
-    return fault_of([&] { channels.open_for_input(1, "zuzavu.vuz"); });
+    return fault_of([&] { channels.open_for_input(1, "zuzavu.vuz", kTestPlace); });
   });
   EXPECT_EQ(status, kTooManyFiles);
 }
@@ -211,8 +217,8 @@ TEST_F(PosixFileSystemTest, FifoDoesNotHang) {
   const int status = exit_status_of_child([&] {
     auto files = make_posix_file_system(folder_.string());
     ChannelTable channels(*files);
-    channels.open_for_input(1, "zuzavu.vuz");
-    return channels.at_end(1) ? 0 : 1;
+    channels.open_for_input(1, "zuzavu.vuz", kTestPlace);
+    return channels.at_end(1, kTestPlace) ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }
@@ -229,10 +235,10 @@ TEST_F(PosixFileSystemTest, WorksInADeepWorkingDirectory) {
   auto files = make_posix_file_system();
   {
     ChannelTable channels(*files);
-    channels.open_for_input(1, "ZUzavu.vuz");
-    channels.open_for_output(2, "newhof.asc");
-    channels.write_line(2, channels.read_line(1));
-    channels.close_all();
+    channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+    channels.open_for_output(2, "newhof.asc", kTestPlace);
+    channels.write_line(2, channels.read_line(1, kTestPlace), kTestPlace);
+    channels.close_all(kTestPlace);
   }
   EXPECT_EQ(fchdir(saved), 0);
   close(saved);
@@ -286,9 +292,9 @@ TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
     ChannelTable channels(*files_);
     EXPECT_EQ(fault_of([&] {
                 if (c.output) {
-                  channels.open_for_output(2, c.name);
+                  channels.open_for_output(2, c.name, kTestPlace);
                 } else {
-                  channels.open_for_input(1, c.name);
+                  channels.open_for_input(1, c.name, kTestPlace);
                 }
               }),
               c.fault)
@@ -301,7 +307,7 @@ TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
     auto files = make_posix_file_system(folder_.string());
     ChannelTable channels(*files);
-    return fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz"); });
+    return fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); });
   });
   if (unreadable != kCannotDropRoot) {
     EXPECT_EQ(unreadable, kPathFileAccessError);
@@ -330,8 +336,8 @@ OpenOutcome open_as_the_run_does(ChannelTable& channels) {
   } opens[] = {{1, false, "ZUzavu.vuz"}, {2, true, "newhof.asc"}, {3, true, "NEWHOF.ANS"}};
   for (const auto& open : opens) {
     const int fault = fault_of([&] {
-      open.output ? channels.open_for_output(open.channel, open.name)
-                  : channels.open_for_input(open.channel, open.name);
+      open.output ? channels.open_for_output(open.channel, open.name, kTestPlace)
+                  : channels.open_for_input(open.channel, open.name, kTestPlace);
     });
     if (fault != 0) return OpenOutcome{open.channel, fault};
   }
@@ -376,7 +382,7 @@ TEST_F(PosixFileSystemTest, SameFileUnderTwoNamesIsAlreadyOpen) {
       EXPECT_EQ(outcome.channel, c.channel);
       EXPECT_EQ(outcome.fault, kFileAlreadyOpen);
       EXPECT_FALSE(channels.is_open(outcome.channel));
-      channels.close_all_despite_faults([](const RunError&) {});
+      channels.close_all_despite_faults([](const RunError&) {}, kTestPlace);
     }
     EXPECT_EQ(read_file(folder_ / kBulletin), before);
     if (c.channel == 2) {
@@ -391,15 +397,16 @@ TEST_F(PosixFileSystemTest, InputsShareAFileUnderTwoNames) {
   fs::create_symlink(kBulletin, folder_ / "COPY.VUZ");
   fs::create_hard_link(folder_ / kBulletin, folder_ / "SAME.VUZ");
   ChannelTable channels(*files_);
-  channels.open_for_input(1, "zuzavu.vuz");
-  channels.open_for_input(4, "copy.vuz");
-  channels.open_for_input(5, "same.vuz");
-  EXPECT_EQ(channels.read_line(4), "Hall of Fame");
-  EXPECT_EQ(channels.read_line(5), "Hall of Fame");
-  channels.close_all();
-  channels.open_for_output(2, "newhof.asc");
+  channels.open_for_input(1, "zuzavu.vuz", kTestPlace);
+  channels.open_for_input(4, "copy.vuz", kTestPlace);
+  channels.open_for_input(5, "same.vuz", kTestPlace);
+  EXPECT_EQ(channels.read_line(4, kTestPlace), "Hall of Fame");
+  EXPECT_EQ(channels.read_line(5, kTestPlace), "Hall of Fame");
+  channels.close_all(kTestPlace);
+  channels.open_for_output(2, "newhof.asc", kTestPlace);
   fs::create_hard_link(folder_ / kPlain, folder_ / "PLAIN.LNK");
-  EXPECT_EQ(fault_of([&] { channels.open_for_input(4, "plain.lnk"); }), kFileAlreadyOpen);
+  EXPECT_EQ(fault_of([&] { channels.open_for_input(4, "plain.lnk", kTestPlace); }),
+            kFileAlreadyOpen);
 }
 
 struct HeldLockCase {
@@ -429,7 +436,7 @@ TEST_F(PosixFileSystemTest, AnotherProgramsLockIsPermissionDenied) {
         const OpenOutcome outcome = open_as_the_run_does(channels);
         EXPECT_EQ(outcome.channel, goes_with_it ? 0 : channel);
         EXPECT_EQ(outcome.fault, goes_with_it ? 0 : kPermissionDenied);
-        channels.close_all_despite_faults([](const RunError&) {});
+        channels.close_all_despite_faults([](const RunError&) {}, kTestPlace);
         if (!goes_with_it) {
           EXPECT_EQ(read_file(folder_ / file), before);
         }
@@ -458,11 +465,11 @@ TEST_F(PosixFileSystemTest, TheRunsLocksAreHeldWhileItsFilesAreOpen) {
   const auto second_files = make_posix_file_system(folder_.string());
   ChannelTable second_run(*second_files);
   EXPECT_EQ(open_as_the_run_does(second_run), (OpenOutcome{2, kPermissionDenied}));
-  second_run.close_all();
+  second_run.close_all(kTestPlace);
   EXPECT_EQ(read_file(folder_ / kPlain), "");
 
-  channels.write_line(2, "first run");
-  channels.close_all();
+  channels.write_line(2, "first run", kTestPlace);
+  channels.close_all(kTestPlace);
   EXPECT_EQ(read_file(folder_ / kPlain), "first run\r\n");
   for (const char* file : {kBulletin, kPlain, kColour}) {
     EXPECT_TRUE(LockHolder(folder_ / file, HeldLock::flock_exclusive).holding()) << file;
@@ -514,12 +521,13 @@ TEST_F(PosixFileSystemTest, NamesThatLeadElsewhere) {
       OpenOutcome outcome = open_as_the_run_does(channels);
       if (c.at_write_out) {
         EXPECT_EQ(outcome.fault, 0);
-        channels.write_line(c.channel, "entry");
-        outcome = OpenOutcome{c.channel, fault_of([&] { channels.close_channel(c.channel); })};
+        channels.write_line(c.channel, "entry", kTestPlace);
+        outcome = OpenOutcome{c.channel,
+                              fault_of([&] { channels.close_channel(c.channel, kTestPlace); })};
       }
       EXPECT_EQ(outcome.channel, c.channel);
       EXPECT_EQ(outcome.fault, c.fault);
-      channels.close_all_despite_faults([](const RunError&) {});
+      channels.close_all_despite_faults([](const RunError&) {}, kTestPlace);
     }
     char byte = 0;
     EXPECT_LT(read(reader, &byte, 1), 1) << "the FIFO's reader got bytes";
@@ -566,11 +574,11 @@ class MountedFileSystemTest : public PosixFileSystemTest {
 TEST_F(MountedFileSystemTest, ReadOnlyFileSystemIsWriteProtected) {
   const int status = in_mounted_folder("size=64k", true, [](FileSystem& files) {
     ChannelTable channels(files);
-    channels.open_for_input(1, "ZUzavu.vuz");
-    if (channels.read_line(1) != "title") return 1;
-    channels.close_channel(1);
-    const int creation = fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
-    const int existing = fault_of([&] { channels.open_for_output(3, "zuzavu.vuz"); });
+    channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+    if (channels.read_line(1, kTestPlace) != "title") return 1;
+    channels.close_channel(1, kTestPlace);
+    const int creation = fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); });
+    const int existing = fault_of([&] { channels.open_for_output(3, "zuzavu.vuz", kTestPlace); });
     if (creation != kPermissionDenied) return 2;
     if (existing != kPermissionDenied) return 3;
     return 0;
@@ -584,9 +592,9 @@ TEST_F(MountedFileSystemTest, FullDiskAndFullFolder) {
   const int full_disk = in_mounted_folder("size=8k", false, [](FileSystem& files) {
     ChannelTable channels(files);
     return fault_of([&] {
-      channels.open_for_output(2, "newhof.asc");
-      for (int i = 0; i < 200; ++i) channels.write_line(2, std::string(98, 'x'));
-      channels.close_all();
+      channels.open_for_output(2, "newhof.asc", kTestPlace);
+      for (int i = 0; i < 200; ++i) channels.write_line(2, std::string(98, 'x'), kTestPlace);
+      channels.close_all(kTestPlace);
     });
   });
   if (full_disk == kCannotMount) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN)";
@@ -594,7 +602,7 @@ TEST_F(MountedFileSystemTest, FullDiskAndFullFolder) {
   // Room for the folder itself and the bulletin, and no further entry.
   const int full_folder = in_mounted_folder("nr_inodes=2", false, [](FileSystem& files) {
     ChannelTable channels(files);
-    return fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+    return fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); });
   });
   EXPECT_EQ(full_folder, kTooManyFiles);
 }

@@ -19,6 +19,7 @@
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
 #include "tests/support/shared_folders.h"
+#include "tests/support/test_place.h"
 
 namespace hof {
 namespace {
@@ -39,11 +40,11 @@ class SharedFolderTest : public ::testing::Test {
   int write_and_close(ChannelTable& channels, int channel, int count, int& later_faults) {
     int fault = 0;
     for (int i = 0; i < count && fault == 0; ++i) {
-      fault = fault_of([&] { channels.write_line(channel, kLine); });
+      fault = fault_of([&] { channels.write_line(channel, kLine, kTestPlace); });
     }
-    if (fault == 0) fault = fault_of([&] { channels.close_all(); });
+    if (fault == 0) fault = fault_of([&] { channels.close_all(kTestPlace); });
     later_faults = 0;
-    channels.close_all_despite_faults([&](const RunError&) { ++later_faults; });
+    channels.close_all_despite_faults([&](const RunError&) { ++later_faults; }, kTestPlace);
     return fault;
   }
 };
@@ -82,17 +83,18 @@ TEST_F(SharedFolderTest, LinksAreFollowedOnlyWhenTheOperatorsOrTheFolderOwners) 
         if (bulletin) {
           std::string first;
           const int fault = fault_of([&] {
-            channels.open_for_input(1, "ZUzavu.vuz");
-            first = channels.read_line(1);
+            channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+            first = channels.read_line(1, kTestPlace);
           });
           EXPECT_EQ(fault, followed ? 0 : kPathFileAccessError);
           EXPECT_EQ(first, followed ? "the operator's own" : "");
-          channels.close_all();
+          channels.close_all(kTestPlace);
         } else {
-          const int fault = fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS"); });
+          const int fault =
+              fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS", kTestPlace); });
           EXPECT_EQ(fault, followed ? 0 : kPathFileAccessError);
-          if (followed) channels.write_line(3, "new");
-          channels.close_all();
+          if (followed) channels.write_line(3, "new", kTestPlace);
+          channels.close_all(kTestPlace);
           EXPECT_EQ(read_file(private_), followed ? "new\r\n" : kSecret);
         }
       }
@@ -153,10 +155,10 @@ TEST_F(SharedFolderTest, ChainsOfLinksAreJudgedLinkByLink) {
     }
     const auto files = make_posix_file_system(board_.string());
     ChannelTable channels(*files);
-    EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc"); }),
+    EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); }),
               c.followed ? 0 : kPathFileAccessError);
-    if (c.followed) channels.write_line(2, "new");
-    channels.close_all();
+    if (c.followed) channels.write_line(2, "new", kTestPlace);
+    channels.close_all(kTestPlace);
     EXPECT_EQ(read_file(private_), c.followed ? "new\r\n" : kSecret);
   }
 }
@@ -209,7 +211,7 @@ TEST_F(SharedFolderTest, OtherUsersFilesInStickyFoldersFollowTheKernelsRule) {
 
     const auto files = make_posix_file_system(board_.string());
     ChannelTable channels(*files);
-    const int open_fault = fault_of([&] { channels.open_for_output(2, "newhof.asc"); });
+    const int open_fault = fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); });
     EXPECT_EQ(open_fault, refused ? kPathFileAccessError : 0);
     int later_faults = 0;
     const int fault = open_fault != 0 ? open_fault : write_and_close(channels, 2, 12, later_faults);
@@ -258,9 +260,9 @@ TEST_F(SharedFolderTest, FilesThatCannotBeCutGetNoByte) {
       }
       const auto files = make_posix_file_system(board_.string());
       ChannelTable channels(*files);
-      channels.open_for_output(2, "newhof.asc");
-      channels.open_for_output(3, "newhof.ans");
-      channels.write_line(3, "colour");
+      channels.open_for_output(2, "newhof.asc", kTestPlace);
+      channels.open_for_output(3, "newhof.ans", kTestPlace);
+      channels.write_line(3, "colour", kTestPlace);
       int later_faults = 0;
       EXPECT_EQ(write_and_close(channels, 2, lines, later_faults), kPathFileAccessError);
       EXPECT_EQ(later_faults, 0);
@@ -285,8 +287,9 @@ TEST_F(SharedFolderTest, AppendOnlyOldFileIsLeftAsItWas) {
   }
   const auto files = make_posix_file_system(board_.string());
   ChannelTable channels(*files);
-  EXPECT_EQ(fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS"); }), kPathFileAccessError);
-  channels.close_all();
+  EXPECT_EQ(fault_of([&] { channels.open_for_output(3, "NEWHOF.ANS", kTestPlace); }),
+            kPathFileAccessError);
+  channels.close_all(kTestPlace);
   EXPECT_EQ(read_file(board_ / "NEWHOF.ANS"), old_bytes);
 }
 

@@ -1,5 +1,5 @@
-// Test support: a fault names the place of the call that the caller made, not a place inside
-// the service that raised it.
+// Test support: a fault names the place that the caller handed the service, not a place of the
+// service's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,23 +8,23 @@
 
 namespace hof {
 
-// Success when the action, handed a call site of its caller, raises the ordinary fault
-// `number` carrying that site's place. The action passes the site on as the service's last
-// argument: [&](const CallSite& site) { channels.read_line(7, site); }.
+// Success when the action, handed a place, raises the fault `number` carrying that place. The
+// action passes the place on as the service's last argument:
+// [&](Place place) { channels.read_line(7, place); }.
 template <typename Action>
 ::testing::AssertionResult raises_at_callers_place(int number, Action&& action) {
-  const CallSite site = CallSite::current();
+  const Place place{0xCA11, 0xE4};
   try {
-    action(site);
+    action(place);
   } catch (const RunError& error) {
-    if (error.kind() != FaultKind::fault || error.number() != number) {
+    if (error.number() != number) {
       return ::testing::AssertionFailure() << "fault " << error.number() << " \"" << error.text()
                                            << "\", expected fault " << number;
     }
-    if (error.place() != place_of(site)) {
+    if (error.place() != place) {
       return ::testing::AssertionFailure()
-             << "fault " << number << " at " << format_place(error.place())
-             << ", but the caller's call is at " << format_place(place_of(site));
+             << "fault " << number << " at " << format_place(error.place()) << ", but the caller "
+             << "handed " << format_place(place);
     }
     return ::testing::AssertionSuccess();
   }
