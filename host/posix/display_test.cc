@@ -101,8 +101,8 @@ std::string size_text(const std::optional<DisplaySize>& size) {
 // The size is the window's, each side cut to 255; a window that tells no size (a side of 0)
 // gives none.
 TEST(PosixDisplay, SizeOfTheWindow) {
-  EXPECT_TRUE(child_passed(
-      status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(
+      child_passed(status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
         struct Case {
           int rows;
           int columns;
@@ -133,8 +133,8 @@ TEST(PosixDisplay, SizeOfTheWindow) {
 // change sends the change; after invalidate the next frame draws the whole model again; the bell
 // is one BEL.
 TEST(PosixDisplay, FramesAndTheBell) {
-  EXPECT_TRUE(child_passed(
-      status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(
+      child_passed(status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
         const auto display = make_posix_display();
         CellScreen screen = small_screen();
         Emulator shown(25, 80);
@@ -171,8 +171,8 @@ TEST(PosixDisplay, FramesAndTheBell) {
 // After a resize of the window (SIGWINCH) the next frame draws the whole model again, on the
 // larger window at its top left; the one after it sends nothing.
 TEST(PosixDisplay, RedrawInFullAfterAResize) {
-  EXPECT_TRUE(child_passed(
-      status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(
+      child_passed(status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
         signals::install_handlers();
         const auto display = make_posix_display();
         const CellScreen screen = small_screen();
@@ -256,8 +256,8 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    EXPECT_TRUE(child_passed(
-        status_of_child_on_terminal([&c](ChildTerminal& tty, ChildChecks& check) {
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&c](ChildTerminal& tty, ChildChecks& check) {
           describe_terminal(c.type);
           const auto display = make_posix_display();
           CellScreen screen = small_screen();

@@ -77,7 +77,7 @@ TEST(PosixKeyboard, WaitingBytesAndDiscard) {
 // one of 4095 goes (with what was typed behind it), and the next key is seen.
 TEST(PosixKeyboard, MakeRoomEmptiesOnlyAFullQueue) {
   EXPECT_TRUE(child_passed(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
-                                                         ChildChecks& check) {
+                                                          ChildChecks& check) {
     tty.type(std::string(4094, 'p'));
     if (!check(tty.wait_for_queue(4094), "4094 bytes never arrived" + holding(tty))) return;
     keyboard.make_room();
@@ -111,7 +111,7 @@ TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
 // polls readable all along).
 TEST(PosixKeyboard, WaitForInputSleepsItsLimit) {
   EXPECT_TRUE(child_passed(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
-                                                         ChildChecks& check) {
+                                                          ChildChecks& check) {
     constexpr milliseconds kLimit{150};
     for (const bool keys_waiting : {false, true}) {
       if (keys_waiting) {

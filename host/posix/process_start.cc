@@ -199,7 +199,6 @@ class RunningProgram {
     if (done == 0) return false;
     if (!WIFSTOPPED(status)) return true;
     controlling_terminal().command_stopped();
-    controlling_terminal().keep_lent();
     return false;
   }
 

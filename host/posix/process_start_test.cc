@@ -182,7 +182,7 @@ TEST(PosixProcessStarter, ProgramHasTheTerminalWhileItRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
     EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                            ChildChecks& check) {
+                                                             ChildChecks& check) {
       const pid_t other = c.in_the_foreground ? 0 : start_other_group();
       if (other != 0) tty.hand_foreground_to(other);
       const pid_t foreground = c.in_the_foreground ? getpgrp() : other;

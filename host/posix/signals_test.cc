@@ -180,7 +180,8 @@ TEST(PosixSignals, RedrawOnceAfterAResizeOrAContinue) {
       check(!controlling_terminal().take_redraw(), "a second redraw from one signal");
       raise(number);
       raise(number);
-      check(controlling_terminal().take_redraw() && !controlling_terminal().take_redraw(), "not one redraw for two signals");
+      check(controlling_terminal().take_redraw() && !controlling_terminal().take_redraw(),
+            "not one redraw for two signals");
       check(!signals::end_requested(), "an end request");
     })));
   }

@@ -196,11 +196,15 @@ void Terminal::keep_lent() {
 void Terminal::command_stopped() {
   command_stopped_ = true;
   const int foreground = foreground_group();
-  if (foreground <= 0 || foreground == calls_->own_group()) return;
-  take_from_command(foreground);
-  if (calls_->ignored_at_start(SIGTSTP)) return;
-  const StopsHeldOff held;
-  stop(SIGTSTP);
+  if (foreground > 0 && foreground != calls_->own_group()) {
+    take_from_command(foreground);
+    if (!calls_->ignored_at_start(SIGTSTP)) {
+      const StopsHeldOff held;
+      stop(SIGTSTP);  // continued, the run lends the terminal again as keep_lent does
+      return;
+    }
+  }
+  keep_lent();  // the run does not stop: the command goes on at once
 }
 
 void Terminal::take_back() {
@@ -224,10 +228,11 @@ void Terminal::stop(int number) {
   const int saved_errno = errno;
   hand_back_now();
   lose_screen(holds(holder_) ? Holder::nobody : holder_.load());
+  // The stop settles its own continue.
   const bool stopping_before = stopping_.exchange(true);
   const bool went_on = stop_once(number);
-  continued(went_on);
   stopping_ = stopping_before;
+  continued(went_on);
   errno = saved_errno;
 }
 

@@ -93,7 +93,9 @@ class Terminal {
   // without a terminal, where nobody else could send it on, the command's group always goes on.
   void keep_lent();
   // The command stopped (Ctrl-Z at the terminal): the run takes the foreground back from it and
-  // stops with it, as a shell's job stops whole, unless SIGTSTP was ignored at its start.
+  // stops with it, as a shell's job stops whole, and both go on together in the foreground.
+  // Where the run does not stop (SIGTSTP ignored at its start, or the foreground its own), the
+  // command goes on at once.
   void command_stopped();
   // The command has ended (or failed to start): the run takes the foreground back from the
   // command's group, or from a group with no process left; never from anyone else (the shell,

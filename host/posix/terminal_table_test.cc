@@ -29,12 +29,18 @@ constexpr int kNone = 0;           // the terminal has no foreground group
 
 std::string group_name(int group) {
   switch (group) {
-    case kRun: return "run";
-    case kCommand: return "command";
-    case kShell: return "shell";
-    case kCommandsJob: return "command's job";
-    case kGone: return "gone";
-    default: return std::to_string(group);
+    case kRun:
+      return "run";
+    case kCommand:
+      return "command";
+    case kShell:
+      return "shell";
+    case kCommandsJob:
+      return "command's job";
+    case kGone:
+      return "gone";
+    default:
+      return std::to_string(group);
   }
 }
 
@@ -166,46 +172,72 @@ enum class Event {
   keep_lent,
   command_stops,
   take_back,
-  stop,                  // SIGTSTP at the run (the keyboard or another window)
-  continued,             // a SIGCONT from outside (after a SIGSTOP, or while a command runs)
-  settle_alone,          // the wait loop settles, and no continue came
-  end_request_continued, // "kill %1": SIGTERM, then SIGCONT, after a SIGSTOP
+  stop,                   // SIGTSTP at the run (the keyboard or another window)
+  continued,              // a SIGCONT from outside (after a SIGSTOP, or while a command runs)
+  settle_alone,           // the wait loop settles, and no continue came
+  end_request_continued,  // "kill %1": SIGTERM, then SIGCONT, after a SIGSTOP
   crash,
   end,
 };
 
 std::string event_name(Event event) {
   switch (event) {
-    case Event::take_over: return "take_over";
-    case Event::give_back: return "give_back";
-    case Event::lend_to_command: return "lend_to(command)";
-    case Event::keep_lent: return "keep_lent";
-    case Event::command_stops: return "command_stopped";
-    case Event::take_back: return "take_back";
-    case Event::stop: return "stop(SIGTSTP)";
-    case Event::continued: return "continue_signal, settle_continue";
-    case Event::settle_alone: return "settle_continue";
-    case Event::end_request_continued: return "end request, continue_signal, settle_continue";
-    case Event::crash: return "crash";
-    case Event::end: return "end";
+    case Event::take_over:
+      return "take_over";
+    case Event::give_back:
+      return "give_back";
+    case Event::lend_to_command:
+      return "lend_to(command)";
+    case Event::keep_lent:
+      return "keep_lent";
+    case Event::command_stops:
+      return "command_stopped";
+    case Event::take_back:
+      return "take_back";
+    case Event::stop:
+      return "stop(SIGTSTP)";
+    case Event::continued:
+      return "continue_signal, settle_continue";
+    case Event::settle_alone:
+      return "settle_continue";
+    case Event::end_request_continued:
+      return "end request, continue_signal, settle_continue";
+    case Event::crash:
+      return "crash";
+    case Event::end:
+      return "end";
   }
   return "?";
 }
 
 void happen(Event event, Terminal& terminal, FakeTerminal& fake) {
   switch (event) {
-    case Event::take_over: return terminal.take_over();
-    case Event::give_back: return terminal.give_back();
-    case Event::lend_to_command: return terminal.lend_to(kCommand);
-    case Event::keep_lent: return terminal.keep_lent();
-    case Event::command_stops: return terminal.command_stopped();
-    case Event::take_back: return terminal.take_back();
-    case Event::stop: return terminal.stop(SIGTSTP);
-    case Event::end_request_continued: fake.end_request = true; [[fallthrough]];
-    case Event::continued: terminal.continue_signal(); [[fallthrough]];
-    case Event::settle_alone: return terminal.settle_continue();
-    case Event::crash: return terminal.crash();
-    case Event::end: return terminal.end();
+    case Event::take_over:
+      return terminal.take_over();
+    case Event::give_back:
+      return terminal.give_back();
+    case Event::lend_to_command:
+      return terminal.lend_to(kCommand);
+    case Event::keep_lent:
+      return terminal.keep_lent();
+    case Event::command_stops:
+      return terminal.command_stopped();
+    case Event::take_back:
+      return terminal.take_back();
+    case Event::stop:
+      return terminal.stop(SIGTSTP);
+    case Event::end_request_continued:
+      fake.end_request = true;
+      [[fallthrough]];
+    case Event::continued:
+      terminal.continue_signal();
+      [[fallthrough]];
+    case Event::settle_alone:
+      return terminal.settle_continue();
+    case Event::crash:
+      return terminal.crash();
+    case Event::end:
+      return terminal.end();
   }
 }
 
@@ -214,8 +246,8 @@ std::string describe(const TerminalState& state) {
   const char* settings[] = {"operators", "runs", "lent"};
   return std::string("{holder ") + holders[static_cast<int>(state.holder)] + ", wanted " +
          settings[static_cast<int>(state.wanted)] + ", in force " +
-         settings[static_cast<int>(state.in_force)] + ", borrower " +
-         group_name(state.borrower) + (state.command_stopped ? ", command stopped}" : "}");
+         settings[static_cast<int>(state.in_force)] + ", borrower " + group_name(state.borrower) +
+         (state.command_stopped ? ", command stopped}" : "}");
 }
 
 std::string describe(const std::vector<std::string>& calls) {
@@ -227,8 +259,7 @@ std::string describe(const std::vector<std::string>& calls) {
 // The states of the table.
 constexpr TerminalState kFresh{};  // a process that has not taken the terminal over yet
 constexpr TerminalState kInAPause{Holder::run, Settings::runs, Settings::runs};
-constexpr TerminalState kPauseInTheBackground{Holder::other, Settings::runs,
-                                              Settings::operators};
+constexpr TerminalState kPauseInTheBackground{Holder::other, Settings::runs, Settings::operators};
 constexpr TerminalState kGivenBack{Holder::run, Settings::lent, Settings::lent};
 constexpr TerminalState kLent{Holder::command, Settings::lent, Settings::lent, kCommand};
 constexpr TerminalState kLentStopped{Holder::command, Settings::lent, Settings::lent, kCommand,
@@ -239,6 +270,13 @@ constexpr TerminalState kCommandStoppedInTheBackground{Holder::other, Settings::
                                                        Settings::operators, kCommand, true};
 constexpr TerminalState kCommandEndedInTheBackground{Holder::other, Settings::lent,
                                                      Settings::operators};
+constexpr TerminalState kLentToItsJob{Holder::other, Settings::lent, Settings::lent};
+constexpr TerminalState kTakeOverCutShort{Holder::other, Settings::runs, Settings::lent};
+constexpr TerminalState kHandedBack{Holder::nobody, Settings::runs, Settings::operators};
+constexpr TerminalState kCommandStoppedLetGo{Holder::nobody, Settings::lent, Settings::operators,
+                                             kCommand, true};
+constexpr TerminalState kCrashedDuringACommand{Holder::nobody, Settings::lent, Settings::lent,
+                                               kCommand};
 constexpr TerminalState kLetGo{Holder::nobody, Settings::runs, Settings::runs};
 constexpr TerminalState kEnded{Holder::other, Settings::operators, Settings::operators};
 
@@ -257,144 +295,160 @@ struct Row {
 };
 
 // The conditions of a row, beside its state and its foreground.
-constexpr int kStalled = 1;        // the terminal takes no output until its queue is discarded
-constexpr int kStopsIgnored = 2;   // SIGTSTP was ignored at the run's start
-constexpr int kNoTerminal = 4;     // the run has no controlling terminal
-constexpr int kEndRequested = 8;   // a request to end the run has arrived
+constexpr int kStalled = 1;       // the terminal takes no output until its queue is discarded
+constexpr int kStopsIgnored = 2;  // SIGTSTP was ignored at the run's start
+constexpr int kNoTerminal = 4;    // the run has no controlling terminal
+constexpr int kEndRequested = 8;  // a request to end the run has arrived
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
+      // clang-format off
       // The take-over, at the start and after a command.
-      {"at the start, in the foreground", kFresh, kRun, Event::take_over, {}, kInAPause,
-       {"tcsetattr runs"}},
-      {"at the start in the background: stops until brought to the foreground", kFresh, kShell,
-       Event::take_over, {{kRun}}, kInAPause, {"stop SIGTTOU", "tcsetattr runs"}},
-      {"at the start in the background, sent on with bg first", kFresh, kShell, Event::take_over,
-       {{kShell}, {kRun}}, kInAPause, {"stop SIGTTOU", "stop SIGTTOU", "tcsetattr runs"}},
-      {"at the start in the background, kill %1 while it waits", kFresh, kShell,
-       Event::take_over, {{kShell, true, true}}, kPauseInTheBackground, {"stop SIGTTOU"}},
-      {"at the start in the background, where nobody could bring it to the foreground", kFresh,
-       kShell, Event::take_over, {kDiscarded}, kPauseInTheBackground, {"stop SIGTTOU"}},
-      {"at the start, the terminal without a foreground group", kFresh, kNone, Event::take_over,
-       {}, kPauseInTheBackground, {}},
-      {"after a command, the foreground taken back", kGivenBack, kRun, Event::take_over, {},
-       kInAPause, {"tcsetattr runs"}},
-      {"after a command that ended in the background: stops until fg", kCommandEndedInTheBackground,
-       kShell, Event::take_over, {{kRun}}, kInAPause, {"stop SIGTTOU", "tcsetattr runs"}},
-      {"after a command that left the foreground to its own job, nobody can continue the run: "
-       "the foreground taken back",
-       {Holder::other, Settings::lent, Settings::lent}, kCommandsJob, Event::take_over,
-       {kDiscarded}, kInAPause, {"stop SIGTTOU", "tcsetpgrp run", "tcsetattr runs"}},
+      {"at the start, in the foreground",
+       kFresh, kRun, Event::take_over, {}, kInAPause, {"tcsetattr runs"}},
+      {"at the start in the background: stops until brought to the foreground",
+       kFresh, kShell, Event::take_over, {{kRun}}, kInAPause, {"stop SIGTTOU", "tcsetattr runs"}},
+      {"at the start in the background, sent on with bg first",
+       kFresh, kShell, Event::take_over, {{kShell}, {kRun}}, kInAPause,
+       {"stop SIGTTOU", "stop SIGTTOU", "tcsetattr runs"}},
+      {"at the start in the background, kill %1 while it waits",
+       kFresh, kShell, Event::take_over, {{kShell, true, true}}, kPauseInTheBackground,
+       {"stop SIGTTOU"}},
+      {"at the start in the background, where nobody could bring it to the foreground",
+       kFresh, kShell, Event::take_over, {kDiscarded}, kPauseInTheBackground, {"stop SIGTTOU"}},
+      {"at the start, the terminal without a foreground group",
+       kFresh, kNone, Event::take_over, {}, kPauseInTheBackground, {}},
+      {"after a command, the foreground taken back",
+       kGivenBack, kRun, Event::take_over, {}, kInAPause, {"tcsetattr runs"}},
+      {"after a command that ended in the background: stops until fg",
+       kCommandEndedInTheBackground, kShell, Event::take_over, {{kRun}}, kInAPause,
+       {"stop SIGTTOU", "tcsetattr runs"}},
+      {"after a command that left the foreground to its own job, where nobody can continue the "
+       "run: the foreground taken back",
+       kLentToItsJob, kCommandsJob, Event::take_over, {kDiscarded}, kInAPause,
+       {"stop SIGTTOU", "tcsetpgrp run", "tcsetattr runs"}},
       {"after a command that left the foreground to its own job, an end request waits",
-       {Holder::other, Settings::lent, Settings::lent}, kCommandsJob, Event::take_over, {},
-       {Holder::other, Settings::runs, Settings::lent}, {}, kEndRequested},
+       kLentToItsJob, kCommandsJob, Event::take_over, {}, kTakeOverCutShort, {}, kEndRequested},
 
       // Around a command.
-      {"the give-back for a command", kInAPause, kRun, Event::give_back, {}, kGivenBack,
-       {"tcsetattr lent"}},
-      {"the give-back from the background leaves the shell's settings", kPauseInTheBackground,
-       kShell, Event::give_back, {}, {Holder::other, Settings::lent, Settings::operators}, {}},
-      {"lent: the command took the foreground at its start", kGivenBack, kCommand,
-       Event::lend_to_command, {}, kLent, {}},
-      {"lent: the command did not take the foreground itself", kGivenBack, kRun,
-       Event::lend_to_command, {}, kLent, {"tcsetpgrp command"}},
-      {"lent from the background: the foreground stays the shell's", kCommandEndedInTheBackground,
-       kShell, Event::lend_to_command, {}, kLentInTheBackground, {}},
-      {"kept lent: a fg gave the run's group the foreground", kLent, kRun, Event::keep_lent, {},
-       kLent, {"tcsetpgrp command"}},
-      {"kept lent: the command stopped with the run goes on", kLentStopped, kRun,
-       Event::keep_lent, {}, kLent, {"tcsetpgrp command", "kill command SIGCONT"}},
-      {"kept lent: the command stopped, the shell has the terminal", kCommandStoppedInTheBackground,
-       kShell, Event::keep_lent, {}, kCommandStoppedInTheBackground, {}},
-      {"kept lent without a terminal: the command's group always goes on", kLentStopped, kNone,
-       Event::keep_lent, {}, kLent, {"kill command SIGCONT"}, kNoTerminal},
-      {"taken back from the command", kLent, kCommand, Event::take_back, {}, kGivenBack,
-       {"tcsetpgrp run"}},
-      {"taken back from a group with no process left", kGivenBack, kGone, Event::take_back, {},
-       kGivenBack, {"tcsetpgrp run"}},
-      {"not taken back from the shell", kLentInTheBackground, kShell, Event::take_back, {},
-       kCommandEndedInTheBackground, {}},
-      {"not taken back from the command's own job", kLent, kCommandsJob, Event::take_back, {},
-       {Holder::other, Settings::lent, Settings::lent}, {}},
+      {"the give-back for a command",
+       kInAPause, kRun, Event::give_back, {}, kGivenBack, {"tcsetattr lent"}},
+      {"the give-back from the background leaves the shell's settings",
+       kPauseInTheBackground, kShell, Event::give_back, {}, kCommandEndedInTheBackground, {}},
+      {"lent: the command took the foreground at its start",
+       kGivenBack, kCommand, Event::lend_to_command, {}, kLent, {}},
+      {"lent: the command did not take the foreground itself",
+       kGivenBack, kRun, Event::lend_to_command, {}, kLent, {"tcsetpgrp command"}},
+      {"lent from the background: the foreground stays the shell's",
+       kCommandEndedInTheBackground, kShell, Event::lend_to_command, {}, kLentInTheBackground, {}},
+      {"kept lent: a fg gave the run's group the foreground",
+       kLent, kRun, Event::keep_lent, {}, kLent, {"tcsetpgrp command"}},
+      {"kept lent: the command stopped with the run goes on",
+       kLentStopped, kRun, Event::keep_lent, {}, kLent,
+       {"tcsetpgrp command", "kill command SIGCONT"}},
+      {"kept lent: the command stopped, the shell has the terminal",
+       kCommandStoppedInTheBackground, kShell, Event::keep_lent, {}, kCommandStoppedInTheBackground,
+       {}},
+      {"kept lent without a terminal: the command's group always goes on",
+       kLentStopped, kNone, Event::keep_lent, {}, kLent, {"kill command SIGCONT"}, kNoTerminal},
+      {"taken back from the command",
+       kLent, kCommand, Event::take_back, {}, kGivenBack, {"tcsetpgrp run"}},
+      {"taken back from a group with no process left",
+       kGivenBack, kGone, Event::take_back, {}, kGivenBack, {"tcsetpgrp run"}},
+      {"not taken back from the shell",
+       kLentInTheBackground, kShell, Event::take_back, {}, kCommandEndedInTheBackground, {}},
+      {"not taken back from the command's own job",
+       kLent, kCommandsJob, Event::take_back, {}, kLentToItsJob, {}},
 
       // A command stopped at the terminal (Ctrl-Z): the run stops with it.
-      {"the command stops, fg", kLent, kCommand, Event::command_stops, {{kRun}}, kLent,
+      {"the command stops, fg",
+       kLent, kCommand, Event::command_stops, {{kRun}}, kLent,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP",
         "tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}},
-      {"the command stops, bg", kLent, kCommand, Event::command_stops, {{kShell}},
-       kCommandStoppedInTheBackground,
+      {"the command stops, bg",
+       kLent, kCommand, Event::command_stops, {{kShell}}, kCommandStoppedInTheBackground,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP"}},
-      {"the command stops, kill %1", kLent, kCommand, Event::command_stops,
-       {{kShell, true, true}},
-       {Holder::nobody, Settings::lent, Settings::operators, kCommand, true},
+      {"the command stops, kill %1",
+       kLent, kCommand, Event::command_stops, {{kShell, true, true}}, kCommandStoppedLetGo,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP"}},
-      {"the command stops where nobody can continue the run: it goes on at once", kLent, kCommand,
-       Event::command_stops, {kDiscarded}, kLent,
+      {"the command stops where nobody can continue the run: it goes on at once",
+       kLent, kCommand, Event::command_stops, {kDiscarded}, kLent,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP",
         "tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}},
-      {"the command stops, SIGTSTP ignored at the run's start", kLent, kCommand,
-       Event::command_stops, {}, kLentStopped, {"tcsetpgrp run"}, kStopsIgnored},
+      {"the command stops, SIGTSTP ignored at the run's start",
+       kLent, kCommand, Event::command_stops, {}, kLent,
+       {"tcsetpgrp run", "tcsetpgrp command", "kill command SIGCONT"}, kStopsIgnored},
+      {"the command stops, the run has the foreground: the command goes on at once",
+       kLent, kRun, Event::command_stops, {}, kLent, {"tcsetpgrp command", "kill command SIGCONT"}},
 
       // A stop of the run (Ctrl-Z in its pause, or from another window).
-      {"stopped in a pause, fg", kInAPause, kRun, Event::stop, {{kRun}}, kInAPause,
+      {"stopped in a pause, fg",
+       kInAPause, kRun, Event::stop, {{kRun}}, kInAPause,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"}},
-      {"stopped in a pause, bg, then fg", kInAPause, kRun, Event::stop, {{kShell}, {kRun}},
-       kInAPause,
+      {"stopped in a pause, bg, then fg",
+       kInAPause, kRun, Event::stop, {{kShell}, {kRun}}, kInAPause,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP", "stop SIGTTOU",
         "tcsetattr runs"}},
-      {"stopped in a pause, kill %1", kInAPause, kRun, Event::stop, {{kShell, true, true}},
-       {Holder::nobody, Settings::runs, Settings::operators},
+      {"stopped in a pause, kill %1",
+       kInAPause, kRun, Event::stop, {{kShell, true, true}}, kHandedBack,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP"}},
-      {"stopped in a pause where nobody can continue the run", kInAPause, kRun, Event::stop,
-       {kDiscarded}, kInAPause,
+      {"stopped in a pause where nobody can continue the run",
+       kInAPause, kRun, Event::stop, {kDiscarded}, kInAPause,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"}},
-      {"stopped on a stalled link: the queued output thrown away for the hand-back", kInAPause,
-       kRun, Event::stop, {{kRun}}, kInAPause,
+      {"stopped on a stalled link: the queued output thrown away for the hand-back",
+       kInAPause, kRun, Event::stop, {{kRun}}, kInAPause,
        {"tcflush", "write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"},
        kStalled},
-      {"stopped while the command runs, fg", kLent, kCommand, Event::stop, {{kRun}}, kLent,
+      {"stopped while the command runs, fg",
+       kLent, kCommand, Event::stop, {{kRun}}, kLent,
        {"stop SIGTSTP", "tcsetattr lent", "tcsetpgrp command"}},
-      {"stopped while the command runs, bg", kLent, kCommand, Event::stop, {{kShell}},
-       kLentInTheBackground, {"stop SIGTSTP"}},
-      {"stopped before the take-over", kFresh, kRun, Event::stop, {{kRun}}, kFresh,
-       {"stop SIGTSTP"}},
+      {"stopped while the command runs, bg",
+       kLent, kCommand, Event::stop, {{kShell}}, kLentInTheBackground, {"stop SIGTSTP"}},
+      {"stopped before the take-over",
+       kFresh, kRun, Event::stop, {{kRun}}, kFresh, {"stop SIGTSTP"}},
 
       // A continue from outside: after a SIGSTOP, which runs no handler, or while a command runs.
-      {"SIGSTOP in a pause, fg, the shell's settings in place", kInAPause, kRun, Event::continued,
-       {}, kInAPause, {"tcsetattr runs"}, 0, Settings::operators},
-      {"SIGSTOP in a pause, fg, the settings untouched", kInAPause, kRun, Event::continued, {},
-       kInAPause, {}},
-      {"SIGSTOP in a pause, bg, then fg", kInAPause, kShell, Event::continued, {{kRun}},
-       kInAPause, {"stop SIGTTOU", "tcsetattr runs"}, 0, Settings::operators},
-      {"SIGSTOP in a pause, kill %1 and fg", kInAPause, kRun, Event::end_request_continued, {},
-       kLetGo, {"write hand-back"}},
-      {"SIGSTOP in a pause, kill %1 in the background", kInAPause, kShell,
-       Event::end_request_continued, {}, {Holder::nobody, Settings::runs, Settings::operators},
+      {"SIGSTOP in a pause, fg, the shell's settings in place",
+       kInAPause, kRun, Event::continued, {}, kInAPause,
+       {"tcsetattr runs"}, 0, Settings::operators},
+      {"SIGSTOP in a pause, fg, the settings untouched",
+       kInAPause, kRun, Event::continued, {}, kInAPause, {}},
+      {"SIGSTOP in a pause, bg, then fg",
+       kInAPause, kShell, Event::continued, {{kRun}}, kInAPause,
+       {"stop SIGTTOU", "tcsetattr runs"}, 0, Settings::operators},
+      {"SIGSTOP in a pause, kill %1 and fg",
+       kInAPause, kRun, Event::end_request_continued, {}, kLetGo, {"write hand-back"}},
+      {"SIGSTOP in a pause, kill %1 in the background",
+       kInAPause, kShell, Event::end_request_continued, {}, kHandedBack,
        {}, 0, Settings::operators},
-      {"bg, then fg while the command runs stopped", kCommandStoppedInTheBackground, kRun,
-       Event::continued, {}, kLent,
+      {"bg, then fg while the command runs stopped",
+       kCommandStoppedInTheBackground, kRun, Event::continued, {}, kLent,
        {"tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}, 0, Settings::lent},
-      {"the wait loop settles, no continue came", kInAPause, kRun, Event::settle_alone, {},
-       kInAPause, {}},
+      {"the wait loop settles, no continue came",
+       kInAPause, kRun, Event::settle_alone, {}, kInAPause, {}},
 
       // A crash.
-      {"a crash in a pause", kInAPause, kRun, Event::crash, {},
-       {Holder::nobody, Settings::runs, Settings::operators},
+      {"a crash in a pause",
+       kInAPause, kRun, Event::crash, {}, kHandedBack,
        {"write hand-back", "tcsetattr operators"}},
-      {"a crash while the command runs", kLent, kCommand, Event::crash, {},
-       {Holder::nobody, Settings::lent, Settings::lent, kCommand},
+      {"a crash while the command runs",
+       kLent, kCommand, Event::crash, {}, kCrashedDuringACommand,
        {"kill command SIGTERM", "kill command SIGCONT"}},
 
       // The end, normal or on a request.
-      {"the end in the foreground", kGivenBack, kRun, Event::end, {}, kEnded,
+      {"the end in the foreground",
+       kGivenBack, kRun, Event::end, {}, kEnded,
        {"tcsetattr lent", "write hand-back", "tcsetattr operators"}},
-      {"the end on a stalled link", kGivenBack, kRun, Event::end, {}, kEnded,
+      {"the end on a stalled link",
+       kGivenBack, kRun, Event::end, {}, kEnded,
        {"tcsetattr lent", "poll 250 ms", "tcflush", "write hand-back", "tcsetattr operators"},
        kStalled},
-      {"the end in the background", {Holder::other, Settings::lent, Settings::operators}, kShell,
-       Event::end, {}, kEnded, {}},
-      {"the end let go of after kill %1 and fg", kLetGo, kRun, Event::end, {}, kEnded,
+      {"the end in the background",
+       kCommandEndedInTheBackground, kShell, Event::end, {}, kEnded, {}},
+      {"the end let go of after kill %1 and fg",
+       kLetGo, kRun, Event::end, {}, kEnded,
        {"tcsetattr lent", "write hand-back", "tcsetattr operators"}, kEndRequested},
+      // clang-format on
   };
   return table;
 }
@@ -437,7 +491,7 @@ TEST(TerminalTransitions, WhatTheRunMayDraw) {
       {kLent, kCommandsJob, false},
       {kLentInTheBackground, kRun, false},
       {kLetGo, kRun, false},
-      {{Holder::nobody, Settings::runs, Settings::operators}, kRun, false},
+      {kHandedBack, kRun, false},
       {kFresh, kRun, false},
   };
   for (const Case& c : cases) {

@@ -219,34 +219,34 @@ TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
-    EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                             ChildChecks& check) {
-      termios users = settings_of(tty);
-      users.c_oflag = c.users;
-      tcsetattr(tty.subsidiary(), TCSANOW, &users);
-      PlayedTerminal played;
-      Terminal& terminal = played.terminal;
-      terminal.take_over();
-      check(settings_of(tty).c_oflag == c.run,
-            "the run's output flags are " + std::to_string(settings_of(tty).c_oflag));
-      terminal.give_back();
-      check(settings_of(tty).c_oflag == c.run,
-            "for a command, given back as " + std::to_string(settings_of(tty).c_oflag));
-      check((settings_of(tty).c_lflag & ICANON) == (users.c_lflag & ICANON),
-            "for a command, the input is not the user's");
-      played.calls.while_stopped = [&](int) {
-        check(settings_of(tty).c_oflag == c.users,
-              "for a stop, given back as " + std::to_string(settings_of(tty).c_oflag));
-        return true;  // and the run goes on in the foreground
-      };
-      terminal.stop(SIGTSTP);
-      check(settings_of(tty).c_oflag == c.run,
-            "after the stop, the command's output goes on with " +
-                std::to_string(settings_of(tty).c_oflag));
-      terminal.end();
-      check(settings_of(tty).c_oflag == c.users,
-            "at the end, given back as " + std::to_string(settings_of(tty).c_oflag));
-    })));
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+          termios users = settings_of(tty);
+          users.c_oflag = c.users;
+          tcsetattr(tty.subsidiary(), TCSANOW, &users);
+          PlayedTerminal played;
+          Terminal& terminal = played.terminal;
+          terminal.take_over();
+          check(settings_of(tty).c_oflag == c.run,
+                "the run's output flags are " + std::to_string(settings_of(tty).c_oflag));
+          terminal.give_back();
+          check(settings_of(tty).c_oflag == c.run,
+                "for a command, given back as " + std::to_string(settings_of(tty).c_oflag));
+          check((settings_of(tty).c_lflag & ICANON) == (users.c_lflag & ICANON),
+                "for a command, the input is not the user's");
+          played.calls.while_stopped = [&](int) {
+            check(settings_of(tty).c_oflag == c.users,
+                  "for a stop, given back as " + std::to_string(settings_of(tty).c_oflag));
+            return true;  // and the run goes on in the foreground
+          };
+          terminal.stop(SIGTSTP);
+          check(settings_of(tty).c_oflag == c.run,
+                "after the stop, the command's output goes on with " +
+                    std::to_string(settings_of(tty).c_oflag));
+          terminal.end();
+          check(settings_of(tty).c_oflag == c.users,
+                "at the end, given back as " + std::to_string(settings_of(tty).c_oflag));
+        })));
   }
 }
 
@@ -326,28 +326,28 @@ TEST(PosixTerminal, StopAndContinue) {
 TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
   for (const bool at_the_end : {false, true}) {
     SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
-    EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                             ChildChecks& check) {
-      const termios users = users_settings(tty);
-      signals::install_handlers();
-      controlling_terminal().take_over();
-      const std::size_t queued = fill_output_queue(controlling_terminal().fd());
-      if (!check(queued > 8192, "the output queue never filled")) return;
-      if (at_the_end) {
-        controlling_terminal().end();
-        check(differences(settings_of(tty), users).empty(),
-              "the settings were not given back: " + differences(settings_of(tty), users));
-      } else {
-        raise(SIGTSTP);
-      }
-      // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
-      // holds up to 4 KB).
-      const std::string arrived = tty.drain();
-      check(arrived.ends_with(sequence::kHandback), "no hand-back at the end");
-      check(arrived.size() < 8192, "the queued output was not thrown away: " +
-                                       std::to_string(arrived.size()) + " of " +
-                                       std::to_string(queued) + " bytes arrived");
-    })));
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+          const termios users = users_settings(tty);
+          signals::install_handlers();
+          controlling_terminal().take_over();
+          const std::size_t queued = fill_output_queue(controlling_terminal().fd());
+          if (!check(queued > 8192, "the output queue never filled")) return;
+          if (at_the_end) {
+            controlling_terminal().end();
+            check(differences(settings_of(tty), users).empty(),
+                  "the settings were not given back: " + differences(settings_of(tty), users));
+          } else {
+            raise(SIGTSTP);
+          }
+          // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
+          // holds up to 4 KB).
+          const std::string arrived = tty.drain();
+          check(arrived.ends_with(sequence::kHandback), "no hand-back at the end");
+          check(arrived.size() < 8192,
+                "the queued output was not thrown away: " + std::to_string(arrived.size()) +
+                    " of " + std::to_string(queued) + " bytes arrived");
+        })));
   }
 }
 
@@ -356,25 +356,26 @@ TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
 TEST(PosixTerminal, StalledLinkKeepsTheKeysTypedAhead) {
   for (const bool at_the_end : {false, true}) {
     SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
-    EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                             ChildChecks& check) {
-      users_settings(tty);
-      signals::install_handlers();
-      controlling_terminal().take_over();
-      if (!check(fill_output_queue(controlling_terminal().fd()) > 8192,
-                 "the output queue never filled")) {
-        return;
-      }
-      if (!check(tty.type("ab\n") && tty.wait_for_queue(3), "the line typed never arrived")) return;
-      if (at_the_end) {
-        controlling_terminal().end();
-      } else {
-        raise(SIGTSTP);
-      }
-      check(tty.drain().ends_with(sequence::kHandback), "no hand-back");
-      check(tty.queue_length() == 3, "the keys typed ahead were thrown away: the queue holds " +
-                                         std::to_string(tty.queue_length()));
-    })));
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+          users_settings(tty);
+          signals::install_handlers();
+          controlling_terminal().take_over();
+          if (!check(fill_output_queue(controlling_terminal().fd()) > 8192,
+                     "the output queue never filled")) {
+            return;
+          }
+          if (!check(tty.type("ab\n") && tty.wait_for_queue(3), "the line typed never arrived"))
+            return;
+          if (at_the_end) {
+            controlling_terminal().end();
+          } else {
+            raise(SIGTSTP);
+          }
+          check(tty.drain().ends_with(sequence::kHandback), "no hand-back");
+          check(tty.queue_length() == 3, "the keys typed ahead were thrown away: the queue holds " +
+                                             std::to_string(tty.queue_length()));
+        })));
   }
 }
 
@@ -663,7 +664,7 @@ TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
   for (const Story story : stories) {
     SCOPED_TRACE(static_cast<int>(story));
     EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                            ChildChecks& check) {
+                                                             ChildChecks& check) {
       const termios users = users_settings(tty);
       const termios run_mode = run_mode_of(users);
       const pid_t run = start_run_loop(tty);
