@@ -40,17 +40,6 @@ class StopsHeldOff {
   sigset_t before_;
 };
 
-bool same_settings(const termios& a, const termios& b) {
-  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
-      a.c_lflag != b.c_lflag) {
-    return false;
-  }
-  for (int i = 0; i < NCCS; ++i) {
-    if (a.c_cc[i] != b.c_cc[i]) return false;
-  }
-  return true;
-}
-
 bool holds(Holder holder) { return holder == Holder::run || holder == Holder::command; }
 
 constinit PosixTerminalCalls g_posix_calls;

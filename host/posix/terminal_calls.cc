@@ -10,6 +10,17 @@
 
 namespace hof {
 
+bool same_settings(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+      a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  }
+  return true;
+}
+
 int PosixTerminalCalls::foreground(int fd) { return static_cast<int>(tcgetpgrp(fd)); }
 
 void PosixTerminalCalls::set_foreground(int fd, int group) {

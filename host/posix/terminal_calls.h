@@ -42,6 +42,9 @@ class TerminalCalls {
   ~TerminalCalls() = default;
 };
 
+// Whether two sets of settings hold the same modes and control characters.
+bool same_settings(const termios& a, const termios& b);
+
 class PosixTerminalCalls final : public TerminalCalls {
  public:
   constexpr PosixTerminalCalls() = default;

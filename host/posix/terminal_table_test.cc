@@ -69,21 +69,10 @@ termios settings_of(Settings which) {
   return settings;
 }
 
-bool same(const termios& a, const termios& b) {
-  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
-      a.c_lflag != b.c_lflag) {
-    return false;
-  }
-  for (int i = 0; i < NCCS; ++i) {
-    if (a.c_cc[i] != b.c_cc[i]) return false;
-  }
-  return true;
-}
-
 std::string settings_name(const termios& settings) {
-  if (same(settings, settings_of(Settings::operators))) return "operators";
-  if (same(settings, settings_of(Settings::runs))) return "runs";
-  if (same(settings, settings_of(Settings::lent))) return "lent";
+  if (same_settings(settings, settings_of(Settings::operators))) return "operators";
+  if (same_settings(settings, settings_of(Settings::runs))) return "runs";
+  if (same_settings(settings, settings_of(Settings::lent))) return "lent";
   return "others";
 }
 
@@ -165,81 +154,38 @@ class FakeTerminal final : public TerminalCalls {
   bool end_requested() override { return end_request; }
 };
 
-enum class Event {
-  take_over,
-  give_back,
-  lend_to_command,
-  keep_lent,
-  command_stops,
-  take_back,
-  stop,                   // SIGTSTP at the run (the keyboard or another window)
-  continued,              // a SIGCONT from outside (after a SIGSTOP, or while a command runs)
-  settle_alone,           // the wait loop settles, and no continue came
-  end_request_continued,  // "kill %1": SIGTERM, then SIGCONT, after a SIGSTOP
-  crash,
-  end,
+// An event of a row: its name, and what makes it happen.
+struct Event {
+  const char* name;
+  void (*happen)(Terminal& terminal, FakeTerminal& fake);
 };
-
-std::string event_name(Event event) {
-  switch (event) {
-    case Event::take_over:
-      return "take_over";
-    case Event::give_back:
-      return "give_back";
-    case Event::lend_to_command:
-      return "lend_to(command)";
-    case Event::keep_lent:
-      return "keep_lent";
-    case Event::command_stops:
-      return "command_stopped";
-    case Event::take_back:
-      return "take_back";
-    case Event::stop:
-      return "stop(SIGTSTP)";
-    case Event::continued:
-      return "continue_signal, settle_continue";
-    case Event::settle_alone:
-      return "settle_continue";
-    case Event::end_request_continued:
-      return "end request, continue_signal, settle_continue";
-    case Event::crash:
-      return "crash";
-    case Event::end:
-      return "end";
-  }
-  return "?";
-}
-
-void happen(Event event, Terminal& terminal, FakeTerminal& fake) {
-  switch (event) {
-    case Event::take_over:
-      return terminal.take_over();
-    case Event::give_back:
-      return terminal.give_back();
-    case Event::lend_to_command:
-      return terminal.lend_to(kCommand);
-    case Event::keep_lent:
-      return terminal.keep_lent();
-    case Event::command_stops:
-      return terminal.command_stopped();
-    case Event::take_back:
-      return terminal.take_back();
-    case Event::stop:
-      return terminal.stop(SIGTSTP);
-    case Event::end_request_continued:
-      fake.end_request = true;
-      [[fallthrough]];
-    case Event::continued:
-      terminal.continue_signal();
-      [[fallthrough]];
-    case Event::settle_alone:
-      return terminal.settle_continue();
-    case Event::crash:
-      return terminal.crash();
-    case Event::end:
-      return terminal.end();
-  }
-}
+constexpr Event kTakeOver{"take_over", [](Terminal& t, FakeTerminal&) { t.take_over(); }};
+constexpr Event kGiveBack{"give_back", [](Terminal& t, FakeTerminal&) { t.give_back(); }};
+constexpr Event kLendToCommand{"lend_to(command)",
+                               [](Terminal& t, FakeTerminal&) { t.lend_to(kCommand); }};
+constexpr Event kKeepLent{"keep_lent", [](Terminal& t, FakeTerminal&) { t.keep_lent(); }};
+constexpr Event kCommandStops{"command_stopped",
+                              [](Terminal& t, FakeTerminal&) { t.command_stopped(); }};
+constexpr Event kTakeBack{"take_back", [](Terminal& t, FakeTerminal&) { t.take_back(); }};
+// SIGTSTP at the run: Ctrl-Z in its pause, or a stop from another window.
+constexpr Event kStop{"stop(SIGTSTP)", [](Terminal& t, FakeTerminal&) { t.stop(SIGTSTP); }};
+// A SIGCONT from outside: after a SIGSTOP, or while a command runs; the wait loop settles it.
+constexpr Event kContinue{"continue_signal, settle_continue", [](Terminal& t, FakeTerminal&) {
+                            t.continue_signal();
+                            t.settle_continue();
+                          }};
+// The wait loop settles, and no continue came.
+constexpr Event kSettleAlone{"settle_continue",
+                             [](Terminal& t, FakeTerminal&) { t.settle_continue(); }};
+// "kill %1" after a SIGSTOP: SIGTERM, then SIGCONT.
+constexpr Event kEndRequestAndContinue{"end request, continue_signal, settle_continue",
+                                       [](Terminal& t, FakeTerminal& fake) {
+                                         fake.end_request = true;
+                                         t.continue_signal();
+                                         t.settle_continue();
+                                       }};
+constexpr Event kCrash{"crash", [](Terminal& t, FakeTerminal&) { t.crash(); }};
+constexpr Event kEnd{"end", [](Terminal& t, FakeTerminal&) { t.end(); }};
 
 std::string describe(const TerminalState& state) {
   const char* holders[] = {"other", "run", "command", "nobody"};
@@ -305,148 +251,148 @@ const std::vector<Row>& rows() {
       // clang-format off
       // The take-over, at the start and after a command.
       {"at the start, in the foreground",
-       kFresh, kRun, Event::take_over, {}, kInAPause, {"tcsetattr runs"}},
+       kFresh, kRun, kTakeOver, {}, kInAPause, {"tcsetattr runs"}},
       {"at the start in the background: stops until brought to the foreground",
-       kFresh, kShell, Event::take_over, {{kRun}}, kInAPause, {"stop SIGTTOU", "tcsetattr runs"}},
+       kFresh, kShell, kTakeOver, {{kRun}}, kInAPause, {"stop SIGTTOU", "tcsetattr runs"}},
       {"at the start in the background, sent on with bg first",
-       kFresh, kShell, Event::take_over, {{kShell}, {kRun}}, kInAPause,
+       kFresh, kShell, kTakeOver, {{kShell}, {kRun}}, kInAPause,
        {"stop SIGTTOU", "stop SIGTTOU", "tcsetattr runs"}},
       {"at the start in the background, kill %1 while it waits",
-       kFresh, kShell, Event::take_over, {{kShell, true, true}}, kPauseInTheBackground,
+       kFresh, kShell, kTakeOver, {{kShell, true, true}}, kPauseInTheBackground,
        {"stop SIGTTOU"}},
       {"at the start in the background, where nobody could bring it to the foreground",
-       kFresh, kShell, Event::take_over, {kDiscarded}, kPauseInTheBackground, {"stop SIGTTOU"}},
+       kFresh, kShell, kTakeOver, {kDiscarded}, kPauseInTheBackground, {"stop SIGTTOU"}},
       {"at the start, the terminal without a foreground group",
-       kFresh, kNone, Event::take_over, {}, kPauseInTheBackground, {}},
+       kFresh, kNone, kTakeOver, {}, kPauseInTheBackground, {}},
       {"after a command, the foreground taken back",
-       kGivenBack, kRun, Event::take_over, {}, kInAPause, {"tcsetattr runs"}},
+       kGivenBack, kRun, kTakeOver, {}, kInAPause, {"tcsetattr runs"}},
       {"after a command that ended in the background: stops until fg",
-       kCommandEndedInTheBackground, kShell, Event::take_over, {{kRun}}, kInAPause,
+       kCommandEndedInTheBackground, kShell, kTakeOver, {{kRun}}, kInAPause,
        {"stop SIGTTOU", "tcsetattr runs"}},
       {"after a command that left the foreground to its own job, where nobody can continue the "
        "run: the foreground taken back",
-       kLentToItsJob, kCommandsJob, Event::take_over, {kDiscarded}, kInAPause,
+       kLentToItsJob, kCommandsJob, kTakeOver, {kDiscarded}, kInAPause,
        {"stop SIGTTOU", "tcsetpgrp run", "tcsetattr runs"}},
       {"after a command that left the foreground to its own job, an end request waits",
-       kLentToItsJob, kCommandsJob, Event::take_over, {}, kTakeOverCutShort, {}, kEndRequested},
+       kLentToItsJob, kCommandsJob, kTakeOver, {}, kTakeOverCutShort, {}, kEndRequested},
 
       // Around a command.
       {"the give-back for a command",
-       kInAPause, kRun, Event::give_back, {}, kGivenBack, {"tcsetattr lent"}},
+       kInAPause, kRun, kGiveBack, {}, kGivenBack, {"tcsetattr lent"}},
       {"the give-back from the background leaves the shell's settings",
-       kPauseInTheBackground, kShell, Event::give_back, {}, kCommandEndedInTheBackground, {}},
+       kPauseInTheBackground, kShell, kGiveBack, {}, kCommandEndedInTheBackground, {}},
       {"lent: the command took the foreground at its start",
-       kGivenBack, kCommand, Event::lend_to_command, {}, kLent, {}},
+       kGivenBack, kCommand, kLendToCommand, {}, kLent, {}},
       {"lent: the command did not take the foreground itself",
-       kGivenBack, kRun, Event::lend_to_command, {}, kLent, {"tcsetpgrp command"}},
+       kGivenBack, kRun, kLendToCommand, {}, kLent, {"tcsetpgrp command"}},
       {"lent from the background: the foreground stays the shell's",
-       kCommandEndedInTheBackground, kShell, Event::lend_to_command, {}, kLentInTheBackground, {}},
+       kCommandEndedInTheBackground, kShell, kLendToCommand, {}, kLentInTheBackground, {}},
       {"kept lent: a fg gave the run's group the foreground",
-       kLent, kRun, Event::keep_lent, {}, kLent, {"tcsetpgrp command"}},
+       kLent, kRun, kKeepLent, {}, kLent, {"tcsetpgrp command"}},
       {"kept lent: the command stopped with the run goes on",
-       kLentStopped, kRun, Event::keep_lent, {}, kLent,
+       kLentStopped, kRun, kKeepLent, {}, kLent,
        {"tcsetpgrp command", "kill command SIGCONT"}},
       {"kept lent: the command stopped, the shell has the terminal",
-       kCommandStoppedInTheBackground, kShell, Event::keep_lent, {}, kCommandStoppedInTheBackground,
+       kCommandStoppedInTheBackground, kShell, kKeepLent, {}, kCommandStoppedInTheBackground,
        {}},
       {"kept lent without a terminal: the command's group always goes on",
-       kLentStopped, kNone, Event::keep_lent, {}, kLent, {"kill command SIGCONT"}, kNoTerminal},
+       kLentStopped, kNone, kKeepLent, {}, kLent, {"kill command SIGCONT"}, kNoTerminal},
       {"taken back from the command",
-       kLent, kCommand, Event::take_back, {}, kGivenBack, {"tcsetpgrp run"}},
+       kLent, kCommand, kTakeBack, {}, kGivenBack, {"tcsetpgrp run"}},
       {"taken back from a group with no process left",
-       kGivenBack, kGone, Event::take_back, {}, kGivenBack, {"tcsetpgrp run"}},
+       kGivenBack, kGone, kTakeBack, {}, kGivenBack, {"tcsetpgrp run"}},
       {"not taken back from the shell",
-       kLentInTheBackground, kShell, Event::take_back, {}, kCommandEndedInTheBackground, {}},
+       kLentInTheBackground, kShell, kTakeBack, {}, kCommandEndedInTheBackground, {}},
       {"not taken back from the command's own job",
-       kLent, kCommandsJob, Event::take_back, {}, kLentToItsJob, {}},
+       kLent, kCommandsJob, kTakeBack, {}, kLentToItsJob, {}},
 
       // A command stopped at the terminal (Ctrl-Z): the run stops with it.
       {"the command stops, fg",
-       kLent, kCommand, Event::command_stops, {{kRun}}, kLent,
+       kLent, kCommand, kCommandStops, {{kRun}}, kLent,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP",
         "tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}},
       {"the command stops, bg",
-       kLent, kCommand, Event::command_stops, {{kShell}}, kCommandStoppedInTheBackground,
+       kLent, kCommand, kCommandStops, {{kShell}}, kCommandStoppedInTheBackground,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP"}},
       {"the command stops, kill %1",
-       kLent, kCommand, Event::command_stops, {{kShell, true, true}}, kCommandStoppedLetGo,
+       kLent, kCommand, kCommandStops, {{kShell, true, true}}, kCommandStoppedLetGo,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP"}},
       {"the command stops where nobody can continue the run: it goes on at once",
-       kLent, kCommand, Event::command_stops, {kDiscarded}, kLent,
+       kLent, kCommand, kCommandStops, {kDiscarded}, kLent,
        {"tcsetpgrp run", "write hand-back", "tcsetattr operators", "stop SIGTSTP",
         "tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}},
       {"the command stops, SIGTSTP ignored at the run's start",
-       kLent, kCommand, Event::command_stops, {}, kLent,
+       kLent, kCommand, kCommandStops, {}, kLent,
        {"tcsetpgrp run", "tcsetpgrp command", "kill command SIGCONT"}, kStopsIgnored},
       {"the command stops, the run has the foreground: the command goes on at once",
-       kLent, kRun, Event::command_stops, {}, kLent, {"tcsetpgrp command", "kill command SIGCONT"}},
+       kLent, kRun, kCommandStops, {}, kLent, {"tcsetpgrp command", "kill command SIGCONT"}},
 
       // A stop of the run (Ctrl-Z in its pause, or from another window).
       {"stopped in a pause, fg",
-       kInAPause, kRun, Event::stop, {{kRun}}, kInAPause,
+       kInAPause, kRun, kStop, {{kRun}}, kInAPause,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"}},
       {"stopped in a pause, bg, then fg",
-       kInAPause, kRun, Event::stop, {{kShell}, {kRun}}, kInAPause,
+       kInAPause, kRun, kStop, {{kShell}, {kRun}}, kInAPause,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP", "stop SIGTTOU",
         "tcsetattr runs"}},
       {"stopped in a pause, kill %1",
-       kInAPause, kRun, Event::stop, {{kShell, true, true}}, kHandedBack,
+       kInAPause, kRun, kStop, {{kShell, true, true}}, kHandedBack,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP"}},
       {"stopped in a pause where nobody can continue the run",
-       kInAPause, kRun, Event::stop, {kDiscarded}, kInAPause,
+       kInAPause, kRun, kStop, {kDiscarded}, kInAPause,
        {"write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"}},
       {"stopped on a stalled link: the queued output thrown away for the hand-back",
-       kInAPause, kRun, Event::stop, {{kRun}}, kInAPause,
+       kInAPause, kRun, kStop, {{kRun}}, kInAPause,
        {"tcflush", "write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"},
        kStalled},
       {"stopped while the command runs, fg",
-       kLent, kCommand, Event::stop, {{kRun}}, kLent,
+       kLent, kCommand, kStop, {{kRun}}, kLent,
        {"stop SIGTSTP", "tcsetattr lent", "tcsetpgrp command"}},
       {"stopped while the command runs, bg",
-       kLent, kCommand, Event::stop, {{kShell}}, kLentInTheBackground, {"stop SIGTSTP"}},
+       kLent, kCommand, kStop, {{kShell}}, kLentInTheBackground, {"stop SIGTSTP"}},
       {"stopped before the take-over",
-       kFresh, kRun, Event::stop, {{kRun}}, kFresh, {"stop SIGTSTP"}},
+       kFresh, kRun, kStop, {{kRun}}, kFresh, {"stop SIGTSTP"}},
 
       // A continue from outside: after a SIGSTOP, which runs no handler, or while a command runs.
       {"SIGSTOP in a pause, fg, the shell's settings in place",
-       kInAPause, kRun, Event::continued, {}, kInAPause,
+       kInAPause, kRun, kContinue, {}, kInAPause,
        {"tcsetattr runs"}, 0, Settings::operators},
       {"SIGSTOP in a pause, fg, the settings untouched",
-       kInAPause, kRun, Event::continued, {}, kInAPause, {}},
+       kInAPause, kRun, kContinue, {}, kInAPause, {}},
       {"SIGSTOP in a pause, bg, then fg",
-       kInAPause, kShell, Event::continued, {{kRun}}, kInAPause,
+       kInAPause, kShell, kContinue, {{kRun}}, kInAPause,
        {"stop SIGTTOU", "tcsetattr runs"}, 0, Settings::operators},
       {"SIGSTOP in a pause, kill %1 and fg",
-       kInAPause, kRun, Event::end_request_continued, {}, kLetGo, {"write hand-back"}},
+       kInAPause, kRun, kEndRequestAndContinue, {}, kLetGo, {"write hand-back"}},
       {"SIGSTOP in a pause, kill %1 in the background",
-       kInAPause, kShell, Event::end_request_continued, {}, kHandedBack,
+       kInAPause, kShell, kEndRequestAndContinue, {}, kHandedBack,
        {}, 0, Settings::operators},
       {"bg, then fg while the command runs stopped",
-       kCommandStoppedInTheBackground, kRun, Event::continued, {}, kLent,
+       kCommandStoppedInTheBackground, kRun, kContinue, {}, kLent,
        {"tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}, 0, Settings::lent},
       {"the wait loop settles, no continue came",
-       kInAPause, kRun, Event::settle_alone, {}, kInAPause, {}},
+       kInAPause, kRun, kSettleAlone, {}, kInAPause, {}},
 
       // A crash.
       {"a crash in a pause",
-       kInAPause, kRun, Event::crash, {}, kHandedBack,
+       kInAPause, kRun, kCrash, {}, kHandedBack,
        {"write hand-back", "tcsetattr operators"}},
       {"a crash while the command runs",
-       kLent, kCommand, Event::crash, {}, kCrashedDuringACommand,
+       kLent, kCommand, kCrash, {}, kCrashedDuringACommand,
        {"kill command SIGTERM", "kill command SIGCONT"}},
 
       // The end, normal or on a request.
       {"the end in the foreground",
-       kGivenBack, kRun, Event::end, {}, kEnded,
+       kGivenBack, kRun, kEnd, {}, kEnded,
        {"tcsetattr lent", "write hand-back", "tcsetattr operators"}},
       {"the end on a stalled link",
-       kGivenBack, kRun, Event::end, {}, kEnded,
+       kGivenBack, kRun, kEnd, {}, kEnded,
        {"tcsetattr lent", "poll 250 ms", "tcflush", "write hand-back", "tcsetattr operators"},
        kStalled},
       {"the end in the background",
-       kCommandEndedInTheBackground, kShell, Event::end, {}, kEnded, {}},
+       kCommandEndedInTheBackground, kShell, kEnd, {}, kEnded, {}},
       {"the end let go of after kill %1 and fg",
-       kLetGo, kRun, Event::end, {}, kEnded,
+       kLetGo, kRun, kEnd, {}, kEnded,
        {"tcsetattr lent", "write hand-back", "tcsetattr operators"}, kEndRequested},
       // clang-format on
   };
@@ -467,9 +413,9 @@ TEST(TerminalTransitions, Table) {
     fake.end_request = (row.conditions & kEndRequested) != 0;
     fake.while_stopped.assign(row.while_stopped.begin(), row.while_stopped.end());
 
-    happen(row.event, terminal, fake);
-    EXPECT_EQ(describe(terminal.state()), describe(row.after)) << event_name(row.event);
-    EXPECT_EQ(describe(fake.calls), describe(row.calls)) << event_name(row.event);
+    row.event.happen(terminal, fake);
+    EXPECT_EQ(describe(terminal.state()), describe(row.after)) << row.event.name;
+    EXPECT_EQ(describe(fake.calls), describe(row.calls)) << row.event.name;
     EXPECT_TRUE(fake.while_stopped.empty()) << "fewer stops than the row expects";
   }
 }
