@@ -15,7 +15,9 @@ class SystemState {
   // (end requests, stops, crashes, resizes). The original settings are saved once, at the first
   // call. When someone else has the terminal's foreground (the run started in the background,
   // or sent there while a command ran), the process first stops until it is brought back to the
-  // foreground, as a program that takes over its terminal from the background does.
+  // foreground, as a program that takes over its terminal from the background does. When nobody
+  // could bring it back (the run leads its session, or its process group is orphaned), a command
+  // that left the foreground to a group of its own has it taken back.
   virtual void take_over() = 0;
 
   // Gives back the terminal's original settings (TCSANOW, never flushing typed-ahead input), as
@@ -26,13 +28,18 @@ class SystemState {
   // also when take_over never ran.
   virtual void give_back() = 0;
 
+  // Settles what a continue from outside asks for, once the handlers of the signals that came
+  // with it have run: continued in the background while the run wants the terminal, the process
+  // stops again here until it is brought back to the foreground; in the foreground it takes the
+  // terminal over again; with a request to end the run waiting, it lets the screen go, and
+  // nothing more is drawn. Nothing when no continue came since the last call. Called before each
+  // frame.
+  virtual void settle_continue() = 0;
+
   // Whether the run may draw on the terminal now: its process group, or that of the command it
   // runs, has the terminal's foreground, and nobody else has had the terminal since the run
   // last took it (a stop, a continue in the background). While it may not, nothing is drawn,
-  // and the next frame that may be drawn shows the whole screen. Asked before each frame, so it
-  // also settles a continue: continued in the background while the run wants the terminal, the
-  // process stops again here until it is brought back to the foreground; with a request to end
-  // the run waiting, nothing more is drawn.
+  // and the next frame that may be drawn shows the whole screen. Changes nothing.
   virtual bool may_draw() = 0;
 
   // True once a request to end the run (SIGTERM, SIGHUP and the like) has arrived.

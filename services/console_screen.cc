@@ -203,6 +203,7 @@ void ConsoleScreen::hide_cursor() { console_.screen.cursor_visible = false; }
 
 void ConsoleScreen::present() {
   const bool rang = driver_.take_bell();
+  system_.settle_continue();
   if (!system_.may_draw()) {
     display_.invalidate();
     return;
@@ -212,6 +213,7 @@ void ConsoleScreen::present() {
 }
 
 void ConsoleScreen::ring_bell() {
+  system_.settle_continue();
   if (system_.may_draw()) display_.bell();
 }
 

@@ -77,7 +77,8 @@ class ConsoleScreen {
 
   // Shows the screen while the run may draw on the terminal. While someone else has the
   // terminal (the run is stopped, or in the background), nothing is drawn and the bell stays
-  // silent; the model goes on, and the next frame that may be drawn shows all of it.
+  // silent; the model goes on, and the next frame that may be drawn shows all of it. A continue
+  // is settled first: it may give the terminal back to the run, or stop it.
   void present();
 
   const Console& console() const { return console_; }

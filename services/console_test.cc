@@ -198,5 +198,23 @@ TEST_F(ConsoleLifecycle, NothingDrawnWhileTheTerminalIsSomeoneElses) {
   EXPECT_EQ(rig.display.bell_count, 0) << "a bell of the past rang late";
 }
 
+// A continue that waits is settled before the frame is asked for: here it brings the terminal
+// back to the run, whose next frame is drawn at once; and one that takes the terminal away (a
+// continue in the background) leaves the frame undrawn.
+TEST_F(ConsoleLifecycle, ContinueSettledBeforeTheFrame) {
+  rig.system.drawing_allowed = false;
+  rig.system.continue_waiting = true;
+  const int presents = rig.display.present_count;
+  rig.console.show_text("a");
+  EXPECT_EQ(rig.display.present_count, presents + 1);
+  EXPECT_FALSE(rig.system.continue_waiting);
+
+  rig.system.continue_waiting = true;
+  rig.system.drawing_after_continue = false;
+  rig.console.show_text("b");
+  EXPECT_EQ(rig.display.present_count, presents + 1);
+  EXPECT_FALSE(rig.system.continue_waiting);
+}
+
 }  // namespace
 }  // namespace hof

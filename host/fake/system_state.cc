@@ -12,6 +12,12 @@ void FakeSystemState::give_back() {
   calls_.push_back("give_back");
 }
 
+void FakeSystemState::settle_continue() {
+  if (!continue_waiting) return;
+  continue_waiting = false;
+  drawing_allowed = drawing_after_continue;
+}
+
 void FakeSystemState::exit_process(int status) {
   calls_.push_back("exit " + std::to_string(status));
   throw ProcessEnded{status};

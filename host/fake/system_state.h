@@ -19,6 +19,8 @@ class FakeSystemState final : public SystemState {
  public:
   void take_over() override;
   void give_back() override;
+  // A waiting continue, once settled, lets the run draw as drawing_after_continue says.
+  void settle_continue() override;
   bool may_draw() override { return drawing_allowed; }
   bool end_requested() override { return end_request; }
   [[noreturn]] void exit_process(int status) override;
@@ -32,6 +34,8 @@ class FakeSystemState final : public SystemState {
 
   bool end_request = false;
   bool drawing_allowed = true;  // false: as a run stopped or in the background
+  bool continue_waiting = false;
+  bool drawing_after_continue = true;
 
  private:
   bool taken_over_ = false;

@@ -39,7 +39,7 @@ class PosixDisplay final : public Display {
 
   void present(const CellScreen& screen) override {
     if (fd_ < 0) return;
-    if (signals::take_redraw()) {
+    if (controlling_terminal().take_redraw()) {
       renderer_.set_window(window_size().value_or(DisplaySize{screen.rows, screen.columns}));
     }
     write_all(renderer_.frame(screen));
@@ -78,7 +78,7 @@ class PosixDisplay final : public Display {
         renderer_.forget();
         // The terminal may be left in the middle of the frame: its cursor hidden, its colours
         // set, in the graphics set. The run is about to end, and must not wait on a slow link.
-        terminal::send_handback(terminal::kHandbackWaitMs);
+        controlling_terminal().frame_dropped();
         return;
       }
     }
@@ -91,12 +91,12 @@ class PosixDisplay final : public Display {
 }  // namespace
 
 std::unique_ptr<Display> make_posix_display() {
-  const int fd = terminal::fd();
+  const int fd = controlling_terminal().fd();
   GlyphTable glyphs = terminal_glyph_table();
   // The terminal's description is read only for a terminal that is drawn on.
   CursorShapes shapes = fd >= 0 ? terminfo::terminal_cursor_shapes() : CursorShapes{};
   // Built here, once, for the stop and crash handlers to send as it stands.
-  terminal::set_handback(sequence::handback(glyphs.knows_g0_sets(), shapes.own));
+  controlling_terminal().set_handback(sequence::handback(glyphs.knows_g0_sets(), shapes.own));
   return std::make_unique<PosixDisplay>(fd, Renderer(std::move(glyphs), std::move(shapes)));
 }
 

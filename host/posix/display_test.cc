@@ -101,8 +101,8 @@ std::string size_text(const std::optional<DisplaySize>& size) {
 // The size is the window's, each side cut to 255; a window that tells no size (a side of 0)
 // gives none.
 TEST(PosixDisplay, SizeOfTheWindow) {
-  HOF_EXPECT_CHILD_PASSED(
-      status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(
+      child_passed(status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
         struct Case {
           int rows;
           int columns;
@@ -126,15 +126,15 @@ TEST(PosixDisplay, SizeOfTheWindow) {
           check(size == c.size, "a window of " + std::to_string(c.rows) + " x " +
                                     std::to_string(c.columns) + " gives " + size_text(size));
         }
-      }));
+      })));
 }
 
 // A frame shows the model on the terminal; a present that changes nothing sends nothing; a
 // change sends the change; after invalidate the next frame draws the whole model again; the bell
 // is one BEL.
 TEST(PosixDisplay, FramesAndTheBell) {
-  HOF_EXPECT_CHILD_PASSED(
-      status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(
+      child_passed(status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
         const auto display = make_posix_display();
         CellScreen screen = small_screen();
         Emulator shown(25, 80);
@@ -165,14 +165,14 @@ TEST(PosixDisplay, FramesAndTheBell) {
 
         display->bell();
         check(tty.take_output() == "\x07", "the bell is not one BEL");
-      }));
+      })));
 }
 
 // After a resize of the window (SIGWINCH) the next frame draws the whole model again, on the
 // larger window at its top left; the one after it sends nothing.
 TEST(PosixDisplay, RedrawInFullAfterAResize) {
-  HOF_EXPECT_CHILD_PASSED(
-      status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(
+      child_passed(status_of_child_on_terminal(25, 80, [](ChildTerminal& tty, ChildChecks& check) {
         signals::install_handlers();
         const auto display = make_posix_display();
         const CellScreen screen = small_screen();
@@ -190,7 +190,7 @@ TEST(PosixDisplay, RedrawInFullAfterAResize) {
         check(fresh.at(26, 1) == U' ' && fresh.at(1, 81) == U' ', "drawn beyond the model");
         display->present(screen);
         check(tty.take_output() == "", "a second frame after one resize sent bytes");
-      }));
+      })));
 }
 
 // The model of a 255 x 255 display, every cell a letter in a colour of its own next to its
@@ -206,7 +206,7 @@ CellScreen large_screen() {
 
 // A frame that the terminal takes only piece by piece, as its reader drains it, arrives whole.
 TEST(PosixDisplay, LargeFrameArrivesWhole) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
         const auto display = make_posix_display();
         const CellScreen screen = large_screen();
@@ -233,7 +233,7 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
         }
         check(wrong == 0, std::to_string(wrong) + " cells are not shown as the model holds them (" +
                               std::to_string(frame->size()) + " bytes arrived)");
-      }));
+      })));
 }
 
 // The cursor's shapes and the hand-back as the terminal's entry describes them: xterm's entries
@@ -256,8 +256,8 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    HOF_EXPECT_CHILD_PASSED(
-        status_of_child_on_terminal([&c](ChildTerminal& tty, ChildChecks& check) {
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&c](ChildTerminal& tty, ChildChecks& check) {
           describe_terminal(c.type);
           const auto display = make_posix_display();
           CellScreen screen = small_screen();
@@ -274,15 +274,16 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
           const std::string after = tty.take_output().value_or("");
           check(after == (c.sets_shapes ? "\x1b[2 q" : ""), "after the command: " + visible(after));
 
-          terminal::hand_back_at_end();
+          controlling_terminal().end();
           const std::string at_end = tty.take_output().value_or("");
           check(at_end == c.handback, "the hand-back at the end: " + visible(at_end));
-          terminal::enter_run_mode();
-          terminal::restore_settings_now();
+          // The child leads its session: the system discards its stop, and it goes on.
+          controlling_terminal().take_over();
+          controlling_terminal().stop(SIGTSTP);
           const std::string at_stop = tty.take_output().value_or("");
           check(at_stop == c.handback, "the hand-back of a stop: " + visible(at_stop));
-          terminal::restore_settings();
-        }));
+          controlling_terminal().end();
+        })));
   }
 }
 
@@ -290,7 +291,7 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
 // hand-back bytes follow what the terminal took of it, once there is room for them, so that the
 // terminal is not left in the middle of the frame.
 TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
         describe_terminal("hof-no-such-terminal");
         signals::install_handlers();
@@ -321,14 +322,14 @@ TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
         take_what_arrived(0);
         check(requested_then, "the frame ended before the request");
         check(arrived.ends_with(sequence::kHandback), "no hand-back after the dropped frame");
-      }));
+      })));
 }
 
 // On a stalled link (nobody reads the terminal for good) a request to end the run ends the frame
 // too, and the hand-back does not wait behind it: the queued output is thrown away after a
 // short wait, and the hand-back follows what the terminal's reader had taken already.
 TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_on_terminal(255, 255, [](ChildTerminal& tty, ChildChecks& check) {
         describe_terminal("hof-no-such-terminal");
         signals::install_handlers();
@@ -339,7 +340,7 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
         std::thread requester([&] {
           // The frame waits for the terminal, which then takes no more for good.
           wait_until_polling(presenting);
-          fill_output_queue(terminal::fd());
+          fill_output_queue(controlling_terminal().fd());
           requested = std::chrono::steady_clock::now();
           pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
           raise(SIGTERM);
@@ -354,7 +355,7 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
         check(arrived.size() < 8192, "the queued frame was not thrown away: " +
                                          std::to_string(arrived.size()) + " bytes arrived");
         check(ended - requested < std::chrono::seconds(2), "the end waited on the stalled link");
-      }));
+      })));
 }
 
 // Without a controlling terminal nothing is drawn and the size cannot be told, although the

@@ -118,7 +118,7 @@ class PosixKeyboard final : public Keyboard {
     return got == 1;
   }
 
-  int terminal_ = terminal::fd();
+  int terminal_ = controlling_terminal().fd();
   bool hung_up_ = false;
 };
 

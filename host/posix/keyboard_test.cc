@@ -42,7 +42,7 @@ std::string holding(const ChildTerminal& tty) {
 template <typename Checks>
 int status_of_child_at_keyboard(Checks&& checks) {
   return status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
-    terminal::enter_run_mode();
+    controlling_terminal().take_over();
     checks(tty, *make_posix_keyboard(), check);
   });
 }
@@ -58,7 +58,7 @@ void hold_off_sigterm() {
 
 // The queue's length is the number of bytes typed, whatever they are; discarding empties it.
 TEST(PosixKeyboard, WaitingBytesAndDiscard) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
         check(keyboard.waiting_bytes() == 0, "bytes waiting before any key");
         tty.type("hello");
@@ -70,14 +70,14 @@ TEST(PosixKeyboard, WaitingBytesAndDiscard) {
         keyboard.discard_waiting();
         check(tty.queue_length() == 0, "discarding left bytes" + holding(tty));
         check(keyboard.waiting_bytes() == 0, "bytes waiting after discarding");
-      }));
+      })));
 }
 
 // Only a full queue, which cannot grow, is thrown away to make room: one of 4094 bytes stays,
 // one of 4095 goes (with what was typed behind it), and the next key is seen.
 TEST(PosixKeyboard, MakeRoomEmptiesOnlyAFullQueue) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
-                                                         ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
+                                                          ChildChecks& check) {
     tty.type(std::string(4094, 'p'));
     if (!check(tty.wait_for_queue(4094), "4094 bytes never arrived" + holding(tty))) return;
     keyboard.make_room();
@@ -88,12 +88,12 @@ TEST(PosixKeyboard, MakeRoomEmptiesOnlyAFullQueue) {
     check(tty.queue_length() == 0, "the full queue was kept" + holding(tty));
     tty.type("k");
     check(tty.wait_for_queue(1, milliseconds(1000)), "the next key was not seen" + holding(tty));
-  }));
+  })));
 }
 
 // A key ends a wait at once, however long its limit.
 TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
         const pid_t waiting = this_thread_number();
         std::thread typist([&] {
@@ -104,14 +104,14 @@ TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
         const int waiting_then = tty.queue_length();
         typist.join();
         check(waiting_then == 1, "the wait ended before the key came");
-      }));
+      })));
 }
 
 // Without a new key a wait sleeps its limit, also while earlier keys wait in the queue (which
 // polls readable all along).
 TEST(PosixKeyboard, WaitForInputSleepsItsLimit) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
-                                                         ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
+                                                          ChildChecks& check) {
     constexpr milliseconds kLimit{150};
     for (const bool keys_waiting : {false, true}) {
       if (keys_waiting) {
@@ -125,7 +125,7 @@ TEST(PosixKeyboard, WaitForInputSleepsItsLimit) {
                                  ", the wait ended after " + std::to_string(slept.count()) + " ms");
     }
     check(tty.queue_length() == 2, "the wait took keys" + holding(tty));
-  }));
+  })));
 }
 
 struct KeyCase {
@@ -154,7 +154,7 @@ TEST(PosixKeyboard, ReadKeyTakesOneWholeKey) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.story);
-    HOF_EXPECT_CHILD_PASSED(status_of_child_at_keyboard(
+    EXPECT_TRUE(child_passed(status_of_child_at_keyboard(
         [&](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
           // The key's last byte comes with the next key, "n".
           std::thread typist([&] {
@@ -174,7 +174,7 @@ TEST(PosixKeyboard, ReadKeyTakesOneWholeKey) {
                 "the next key is not all that is left" + holding(tty));
           char next = 0;
           check(read(tty.subsidiary(), &next, 1) == 1 && next == 'n', "the next key is not \"n\"");
-        }));
+        })));
   }
 }
 
@@ -184,7 +184,7 @@ TEST(PosixKeyboard, EndRequestEndsEveryWait) {
   for (const bool during_the_read : {false, true}) {
     SCOPED_TRACE(during_the_read ? "the request comes during read_key"
                                  : "the request comes during wait_for_input");
-    HOF_EXPECT_CHILD_PASSED(
+    EXPECT_TRUE(child_passed(
         status_of_child_at_keyboard([&](ChildTerminal&, Keyboard& keyboard, ChildChecks& check) {
           signals::install_handlers();
           hold_off_sigterm();
@@ -200,20 +200,20 @@ TEST(PosixKeyboard, EndRequestEndsEveryWait) {
           // From now on each returns at once.
           keyboard.wait_for_input(kLongerThanTheChildMayLive);
           keyboard.read_key();
-        }));
+        })));
   }
 }
 
 // A terminal that hangs up has no more keys: a read of a key returns at once, every time.
 TEST(PosixKeyboard, HungUpTerminal) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
         signal(SIGHUP, SIG_IGN);  // the hang-up's own signal: here only the terminal counts
         tty.hang_up();
         keyboard.read_key();
         keyboard.read_key();
         check(keyboard.waiting_bytes() == 0, "bytes waiting on a hung-up terminal");
-      }));
+      })));
 }
 
 // A process in an orphaned process group in the terminal's background (its shell has gone, so
@@ -221,7 +221,7 @@ TEST(PosixKeyboard, HungUpTerminal) {
 // while the queue still polls readable. That is no keyboard either: a read of a key returns, and
 // the queue counts as empty.
 TEST(PosixKeyboard, ReadsThatFailForGood) {
-  HOF_EXPECT_CHILD_PASSED(
+  EXPECT_TRUE(child_passed(
       status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard&, ChildChecks& check) {
         if (!check(tty.type("k") && tty.wait_for_queue(1), "the key typed never arrived")) return;
         int done[2];
@@ -250,7 +250,7 @@ TEST(PosixKeyboard, ReadsThatFailForGood) {
               "the read of a key never returned");
         check(verdict == 'y', "bytes waiting for a reader that may not read");
         check(tty.queue_length() == 1, "the key was taken from the queue");
-      }));
+      })));
 }
 
 }  // namespace

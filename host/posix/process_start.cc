@@ -7,11 +7,8 @@
 // The command has ended when the program has ended: what is already in the pipe is passed on,
 // and a background process that it left holding the pipe is not waited for. A request to end
 // the run ends the program's whole process group: SIGTERM, then SIGKILL after a short grace.
-// A program that stops (Ctrl-Z) stops the run with it; it goes on when the run goes on in the
-// terminal's foreground; without a terminal, where nobody else could, the run sends every
-// stopped process of the program's group on. Afterwards the run takes the foreground back only
-// from the program's own group: when someone else has it (the shell, after the run was stopped
-// and sent on with "bg"), the terminal stays theirs.
+// Who has the terminal meanwhile, and a program that stops (Ctrl-Z) with the run, are the
+// terminal's state (Terminal::lend_to, keep_lent, command_stopped, take_back).
 #include "host/process_start.h"
 
 #include <fcntl.h>
@@ -72,7 +69,9 @@ class SpawnSettings {
     posix_spawnattr_setflags(
         &attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     // The terminal's foreground from its first instruction on, when the run has the foreground.
-    if (hands_on_terminal_) posix_spawn_file_actions_addtcsetpgrp_np(&actions_, terminal::fd());
+    if (hands_on_terminal_) {
+      posix_spawn_file_actions_addtcsetpgrp_np(&actions_, controlling_terminal().fd());
+    }
   }
   ~SpawnSettings() {
     posix_spawn_file_actions_destroy(&actions_);
@@ -92,7 +91,7 @@ class SpawnSettings {
   bool hands_on_terminal() const { return hands_on_terminal_; }
 
  private:
-  const bool hands_on_terminal_ = terminal::fd() >= 0 && terminal::foreground_group() == getpgrp();
+  const bool hands_on_terminal_ = controlling_terminal().in_foreground();
   posix_spawnattr_t attributes_;
   posix_spawn_file_actions_t actions_;
 };
@@ -109,11 +108,10 @@ int open_pidfd(pid_t pid) {
 class RunningProgram {
  public:
   explicit RunningProgram(pid_t pid) : pid_(pid), pidfd_(open_pidfd(pid)) {
-    terminal::lend_to(pid_);
+    controlling_terminal().lend_to(pid_);
   }
   ~RunningProgram() {
-    terminal::take_foreground_from(pid_);
-    terminal::end_lending();
+    controlling_terminal().take_back();
     if (pidfd_ >= 0) close(pidfd_);
   }
   RunningProgram(const RunningProgram&) = delete;
@@ -127,7 +125,10 @@ class RunningProgram {
         end_group();
         return;
       }
-      keep_in_foreground();
+      // A continue from outside while the program runs ("fg" after "bg"), then the terminal
+      // for the program whenever the run has it.
+      controlling_terminal().settle_continue();
+      controlling_terminal().keep_lent();
       pollfd fds[3] = {{output, POLLIN, 0}, {pidfd_, POLLIN, 0}, {signals::end_fd(), POLLIN, 0}};
       poll(fds, 3, kLookIntervalMs);  // a negative descriptor is passed over
       if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
@@ -190,40 +191,15 @@ class RunningProgram {
   }
 
   // True once the program has ended (and is reaped). A program that stops (Ctrl-Z, or a read
-  // of the terminal from the background) stops the run too, as a shell's job stops whole; it
-  // goes on when the run goes on in the terminal's foreground (not after a "bg").
+  // of the terminal from the background) stops the run too, as a shell's job stops whole.
   bool ended() {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
     if (done < 0) return errno != EINTR;  // no such child any more
     if (done == 0) return false;
     if (!WIFSTOPPED(status)) return true;
-    stopped_ = true;
-    const int foreground = terminal::foreground_group();
-    if (foreground > 0 && foreground != getpgrp()) {
-      terminal::take_foreground_from(pid_);
-      raise(SIGTSTP);  // goes on here when the run is continued
-    }
-    keep_in_foreground();
+    controlling_terminal().command_stopped();
     return false;
-  }
-
-  // While the run has the terminal's foreground the program has it instead, and a stopped
-  // program goes on. Without a terminal (or a foreground) no shell could ever send on a process
-  // of the program's group that stops, the program or a child that it waits for, which the run
-  // never sees stop: at every look the whole group goes on.
-  void keep_in_foreground() {
-    const int foreground = terminal::foreground_group();
-    if (foreground == getpgrp()) terminal::lend_to(pid_);
-    if (foreground <= 0) {
-      stopped_ = false;
-      kill(-pid_, SIGCONT);
-      return;
-    }
-    if (stopped_ && foreground == getpgrp()) {
-      stopped_ = false;
-      kill(-pid_, SIGCONT);
-    }
   }
 
   // SIGTERM to the program's whole process group, SIGKILL to what is left of it after the grace.
@@ -243,9 +219,8 @@ class RunningProgram {
     if (!program_ended) reaped(0);
   }
 
-  pid_t pid_;             // also the number of its process group
-  int pidfd_;             // readable once the program has ended; -1 where the system has none
-  bool stopped_ = false;  // stopped, and not yet sent on
+  pid_t pid_;  // also the number of its process group
+  int pidfd_;  // readable once the program has ended; -1 where the system has none
 };
 
 class PosixProcessStarter final : public ProcessStarter {
@@ -285,7 +260,7 @@ class PosixProcessStarter final : public ProcessStarter {
     if (output[0] >= 0) close(output[0]);
     // After a failed start the program may have taken the foreground before its exec failed;
     // its group has no process left.
-    if (error != 0 && settings.hands_on_terminal()) terminal::take_foreground_from(0);
+    if (error != 0 && settings.hands_on_terminal()) controlling_terminal().take_back();
     return start_failure_of_errno(error);
   }
 };

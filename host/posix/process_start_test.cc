@@ -181,8 +181,8 @@ TEST(PosixProcessStarter, ProgramHasTheTerminalWhileItRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
-    HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                            ChildChecks& check) {
+    EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
+                                                             ChildChecks& check) {
       const pid_t other = c.in_the_foreground ? 0 : start_other_group();
       if (other != 0) tty.hand_foreground_to(other);
       const pid_t foreground = c.in_the_foreground ? getpgrp() : other;
@@ -201,7 +201,7 @@ TEST(PosixProcessStarter, ProgramHasTheTerminalWhileItRuns) {
       check(tcgetpgrp(tty.subsidiary()) == foreground,
             "the foreground afterwards is group " + std::to_string(tcgetpgrp(tty.subsidiary())));
       if (other != 0) end_other_group(other);
-    }));
+    })));
   }
 }
 
@@ -317,7 +317,7 @@ TEST(PosixProcessStarter, RunWithoutATerminalDoesNotStopWithItsProgram) {
 TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {
   const ScratchFolder scratch;
   const std::string taken = (scratch.path() / "taken").string();
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
     std::string output;
     const OutputSink sink = [&](std::string_view bytes) {
       if (output.empty()) {
@@ -338,7 +338,7 @@ TEST(PosixProcessStarter, ProgramGetsTheForegroundBack) {
     make_posix_process_starter()->run("/bin/sh", {"-c", script},
                                       {"PATH=/usr/bin:/bin", "TAKEN=" + taken}, &sink);
     check(output.ends_with("back\n"), "the program told \"" + output + "\"");
-  }));
+  })));
 }
 
 // Without a terminal no shell can continue a process that stops (it is nobody's job): a program

@@ -11,17 +11,11 @@
 // - End requests: SIGTERM, SIGHUP and every other signal whose default action ends a process
 //   (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...). The handler notes the first one and
 //   writes a byte to a self-pipe that every wait watches; the main loop ends the run.
-// - Stops (SIGTSTP, SIGTTIN, SIGTTOU): the handler gives the terminal back and stops the
-//   process; continued, it settles the continue as settle_continue does.
-// - SIGCONT asks for a redraw, and for settle_continue: in the foreground, the run takes the
-//   terminal over again (whenever its settings differ from the run's: a SIGSTOP runs no
-//   handler); in the background, where the terminal is the shell's, it sends nothing, reads
-//   nothing and stops again, as a program that touches its terminal from the background does.
-//   With an end request waiting it takes nothing over and draws nothing more.
-// - SIGWINCH asks for a redraw of the whole screen.
+// - Stops (SIGTSTP, SIGTTIN, SIGTTOU), SIGCONT and SIGWINCH are the terminal's events: each
+//   handler calls the terminal's transition (Terminal::stop, continue_signal, window_changed).
 // - Crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP): the handler gives the
-//   terminal back, sends the process group of a command that runs SIGTERM and SIGCONT, and lets
-//   the signal end the process as it would have.
+//   terminal back and ends the command's group (Terminal::crash), and lets the signal end the
+//   process as it would have.
 #pragma once
 
 #include <vector>
@@ -51,24 +45,8 @@ int end_fd();
 // through here or watches end_fd() itself.
 bool wait_until_ready(int descriptor, short events);
 
-// True once after SIGWINCH or SIGCONT: the terminal's window may have a new size, or show
-// something else than the program drew.
-bool take_redraw();
-
-// What a continue asks for, settled once the handlers of the signals that came with it have
-// run; the main loop settles it before it draws. With an end request waiting (a shell's
-// "kill %1": SIGTERM, then SIGCONT) the run lets the screen go and draws nothing more;
-// continued in the background while it wants the terminal, it stops again until it is brought
-// to the foreground; in the foreground it takes the terminal over again. Nothing when no
-// continue came since the last call.
-void settle_continue();
-
-// Stops the process, as the system stops a process that touches its terminal from the
-// background (SIGTTOU), until its group is the terminal's foreground group. True then; false
-// without a terminal, once an end request has arrived, or when the process cannot be stopped (an
-// orphaned process group, which no shell could continue, or the first process of a PID
-// namespace). Async-signal-safe.
-bool wait_for_foreground();
+// Whether the signal was ignored when the process started (and so stays ignored).
+bool ignored_at_start(int number);
 
 // Ends the process by the signal that asked for the end, in its default handling, as if the
 // run had not caught it; where that signal cannot end it (the first process of a PID

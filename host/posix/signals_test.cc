@@ -151,7 +151,7 @@ TEST(PosixSignals, EachEndRequest) {
       raise(number);
       check(signals::end_requested(), "no end request noted");
       check(is_readable(end_fd) && is_readable(end_fd), "the self-pipe is not readable for good");
-      check(!signals::take_redraw(), "an end request asked for a redraw");
+      check(!controlling_terminal().take_redraw(), "an end request asked for a redraw");
     })));
   }
 }
@@ -174,13 +174,14 @@ TEST(PosixSignals, RedrawOnceAfterAResizeOrAContinue) {
     SCOPED_TRACE(name_of(number));
     EXPECT_TRUE(child_passed(status_of_child([number](ChildChecks& check) {
       signals::install_handlers();
-      check(!signals::take_redraw(), "a redraw before any signal");
+      check(!controlling_terminal().take_redraw(), "a redraw before any signal");
       raise(number);
-      check(signals::take_redraw(), "no redraw asked for");
-      check(!signals::take_redraw(), "a second redraw from one signal");
+      check(controlling_terminal().take_redraw(), "no redraw asked for");
+      check(!controlling_terminal().take_redraw(), "a second redraw from one signal");
       raise(number);
       raise(number);
-      check(signals::take_redraw() && !signals::take_redraw(), "not one redraw for two signals");
+      check(controlling_terminal().take_redraw() && !controlling_terminal().take_redraw(),
+            "not one redraw for two signals");
       check(!signals::end_requested(), "an end request");
     })));
   }
@@ -302,7 +303,7 @@ TEST(PosixSignals, RefusedSystemCallEndsTheProcess) {
   if (exit_status_of_child([] { return refuse_system_call(SYS_getpriority) ? 0 : 1; }) != 0) {
     GTEST_SKIP() << "no system call filters here";
   }
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     termios users{};
     tcgetattr(tty.subsidiary(), &users);
     const pid_t refused = fork();
@@ -310,7 +311,7 @@ TEST(PosixSignals, RefusedSystemCallEndsTheProcess) {
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       signals::install_handlers();
-      terminal::enter_run_mode();
+      controlling_terminal().take_over();
       if (refuse_system_call(SYS_getpriority)) syscall(SYS_getpriority, PRIO_PROCESS, 0);
       _exit(0);
     }
@@ -323,7 +324,7 @@ TEST(PosixSignals, RefusedSystemCallEndsTheProcess) {
     check((now.c_lflag & (ICANON | ECHO)) == (users.c_lflag & (ICANON | ECHO)),
           "the terminal's settings were not given back");
     check(tty.take_output().value_or("").ends_with(sequence::kHandback), "no hand-back");
-  }));
+  })));
 }
 
 // A crash while a command runs also ends the command's process group: SIGTERM, and SIGCONT so
@@ -347,7 +348,7 @@ TEST(PosixSignals, CrashEndsTheCommandsGroup) {
       const pid_t crashing = fork();
       if (crashing == 0) {
         signals::install_handlers();
-        terminal::lend_to(command);
+        controlling_terminal().lend_to(command);
         kill(getpid(), SIGSEGV);
         _exit(0);
       }

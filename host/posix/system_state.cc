@@ -1,5 +1,5 @@
-// The system state on a POSIX host: the controlling terminal's settings and the signals of the
-// run, each kept in its own module; here they are taken over and given back together.
+// The system state on a POSIX host: the signals of the run and the controlling terminal's
+// state, each kept in its own module; here they are taken over and given back together.
 #include "host/system_state.h"
 
 #include <cstdio>
@@ -16,35 +16,25 @@ class PosixSystemState final : public SystemState {
   void take_over() override {
     // The handlers first, so that a stop or a crash while the terminal changes gives it back.
     signals::install_handlers();
-    signals::wait_for_foreground();
-    terminal::enter_run_mode();
+    controlling_terminal().take_over();
   }
 
-  void give_back() override { terminal::restore_settings(); }
+  void give_back() override { controlling_terminal().give_back(); }
 
-  bool may_draw() override {
-    signals::settle_continue();
-    return terminal::may_draw();
-  }
+  void settle_continue() override { controlling_terminal().settle_continue(); }
+
+  bool may_draw() override { return controlling_terminal().may_draw(); }
 
   bool end_requested() override { return signals::end_requested(); }
 
   [[noreturn]] void exit_process(int status) override {
-    // The hand-back goes out under the run's output flags, which nothing garbles; the
-    // operator's own come back after it.
-    terminal::restore_settings();
-    terminal::hand_back_at_end();
-    terminal::restore_all_settings();
+    controlling_terminal().end();
     std::fflush(nullptr);
     std::exit(status);
   }
 
   [[noreturn]] void end_on_request() override {
-    // The hand-back goes out under the run's output flags, which nothing garbles; the
-    // operator's own come back after it.
-    terminal::restore_settings();
-    terminal::hand_back_at_end();
-    terminal::restore_all_settings();
+    controlling_terminal().end();
     std::fflush(nullptr);
     signals::end_by_request();
   }

@@ -1,33 +1,13 @@
 #include "host/posix/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <initializer_list>
 
-#include "screen/sequences.h"
-
-namespace hof::terminal {
+namespace hof {
 namespace {
-
-// Read by the handlers of stops, continues and crashes. The flags change before the settings
-// do, so a handler that runs in between sees a state on the safe side: at worst it gives back
-// settings that are already given back, or takes over settings that are about to be taken over.
-termios g_original{};
-termios g_run{};
-termios g_lent{};  // for a command: the operator's settings with the run's output flags
-volatile sig_atomic_t g_saved = 0;
-volatile sig_atomic_t g_wanted = 0;         // between enter_run_mode and restore_settings
-volatile sig_atomic_t g_output_wanted = 0;  // between enter_run_mode and restore_all_settings
-volatile sig_atomic_t g_taken_over = 0;     // the run's settings are in force
-volatile sig_atomic_t g_output_taken = 0;   // the run's output flags alone are in force
-volatile sig_atomic_t g_screen = 0;         // the terminal shows what the run drew on it
-volatile sig_atomic_t g_borrower = 0;       // the process group of the command that runs
 
 // The output processing that changes, adds or drops bytes of a frame; OPOST and ONLCR stay as
 // the operator had them, since the renderer sends a line feed only in column 1, where LF and
@@ -42,253 +22,360 @@ constexpr tcflag_t kGarblingOutputFlags = OCRNL | ONOCR | ONLRET | OFILL | OFDEL
 #endif
     ;
 
-// The hand-back bytes, for the handlers to send as they stand.
-constexpr std::size_t kHandbackRoom = 128;
-constexpr std::array<char, kHandbackRoom> first_handback() {
-  std::array<char, kHandbackRoom> bytes{};
-  for (std::size_t i = 0; i < sequence::kHandback.size(); ++i) bytes[i] = sequence::kHandback[i];
-  return bytes;
-}
-std::array<char, kHandbackRoom> g_handback = first_handback();
-volatile sig_atomic_t g_handback_size = static_cast<sig_atomic_t>(sequence::kHandback.size());
-static_assert(sequence::kHandback.size() <= kHandbackRoom);
-
-// Blocks the given signals for the lifetime of the object.
-class SignalBlock {
+// Holds the stops off for the lifetime of the object: a transition outside a handler must not
+// stop half done.
+class StopsHeldOff {
  public:
-  explicit SignalBlock(std::initializer_list<int> numbers) {
+  StopsHeldOff() {
     sigset_t held;
     sigemptyset(&held);
-    for (int number : numbers) sigaddset(&held, number);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
+    for (int number : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&held, number);
+    sigprocmask(SIG_BLOCK, &held, &before_);
   }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
+  ~StopsHeldOff() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  StopsHeldOff(const StopsHeldOff&) = delete;
+  StopsHeldOff& operator=(const StopsHeldOff&) = delete;
 
  private:
-  sigset_t previous_;
+  sigset_t before_;
 };
 
-bool same_settings(const termios& a, const termios& b) {
-  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
-      a.c_lflag != b.c_lflag) {
-    return false;
-  }
-  for (int i = 0; i < NCCS; ++i) {
-    if (a.c_cc[i] != b.c_cc[i]) return false;
-  }
-  return true;
-}
+bool holds(Holder holder) { return holder == Holder::run || holder == Holder::command; }
 
-// Hands the terminal's foreground to the group, also from the background.
-void hand_foreground_to(int terminal, int group) {
-  const SignalBlock block{SIGTTOU};
-  tcsetpgrp(terminal, static_cast<pid_t>(group));
-}
-
-// Whether the process group has no process left.
-bool group_is_empty(int group) { return group > 0 && kill(-group, 0) != 0 && errno == ESRCH; }
+constinit PosixTerminalCalls g_posix_calls;
+constinit Terminal g_controlling_terminal(g_posix_calls, Terminal::kOpenAtFirstUse);
 
 }  // namespace
 
-int fd() {
-  // Never closed: it serves until the process ends. Non-blocking, so that no write to a
-  // terminal that takes no output can outlast a request to end the run.
-  static const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+Terminal& controlling_terminal() { return g_controlling_terminal; }
+
+int Terminal::fd() {
+  int terminal = fd_.load();
+  if (terminal != kOpenAtFirstUse) return terminal;
+  terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  int expected = kOpenAtFirstUse;
+  if (!fd_.compare_exchange_strong(expected, terminal)) {
+    if (terminal >= 0) close(terminal);  // a handler opened it meanwhile
+    terminal = expected;
+  }
   return terminal;
 }
 
 // As the first process of a PID namespace whose process group lies outside it, both numbers
 // read 0: the group is then taken as the foreground, which it is as the namespace is made.
-bool in_foreground() {
+bool Terminal::in_foreground() {
   const int terminal = fd();
-  return terminal >= 0 && tcgetpgrp(terminal) == getpgrp();
+  return terminal >= 0 && calls_->foreground(terminal) == calls_->own_group();
 }
 
-void enter_run_mode() {
+int Terminal::foreground_group() {
   const int terminal = fd();
-  if (terminal < 0) return;
-  if (g_saved == 0) {
-    if (tcgetattr(terminal, &g_original) != 0) return;
-    g_run = g_original;
-    g_run.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-    g_run.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
-    g_run.c_oflag &= static_cast<tcflag_t>(~kGarblingOutputFlags);
-    g_run.c_cc[VMIN] = 1;
-    g_run.c_cc[VTIME] = 0;
-    g_lent = g_original;
-    g_lent.c_oflag = g_run.c_oflag;
-    g_saved = 1;
-  }
-  g_wanted = 1;
-  g_output_wanted = 1;
-  if (!in_foreground()) return;
-  g_taken_over = 1;
-  g_output_taken = 0;
-  g_screen = 1;
-  tcsetattr(terminal, TCSANOW, &g_run);
+  return terminal < 0 ? -1 : calls_->foreground(terminal);
 }
 
-void restore_settings() {
-  if (g_saved == 0) return;
-  // Giving back must not stop half done.
-  const SignalBlock block{SIGTSTP, SIGTTIN, SIGTTOU};
-  g_wanted = 0;
-  g_taken_over = 0;
-  if (!in_foreground()) return;
-  g_output_taken = g_output_wanted;
-  tcsetattr(fd(), TCSANOW, g_output_wanted != 0 ? &g_lent : &g_original);
+bool Terminal::may_draw() {
+  if (!holds(holder_)) return false;
+  const int foreground = foreground_group();
+  return foreground == calls_->own_group() || (borrower_ > 0 && foreground == borrower_);
 }
 
-void restore_all_settings() {
-  g_output_wanted = 0;
-  g_output_taken = 0;
-  restore_settings();
+TerminalState Terminal::state() const {
+  return {holder_, wanted_, in_force_, borrower_, command_stopped_};
 }
 
-bool wants_terminal() { return g_wanted != 0; }
+// --- The run's own terminal: the take-over, the give-back, the end. ---
 
-void restore_settings_now() {
-  if (g_taken_over == 0 && g_output_taken == 0) return;
-  const int terminal = fd();
-  // The run's settings are in force only while it has the foreground. From the background the
-  // terminal is the shell's, its settings and its screen, and they stay as they are.
-  if (tcgetpgrp(terminal) != getpgrp()) return;
-  // The hand-back first, under the run's output flags, which nothing garbles.
-  send_handback(0);  // a full terminal is not waited for: the settings matter more
-  g_taken_over = 0;
-  g_output_taken = 0;
-  tcsetattr(terminal, TCSANOW, &g_original);
-}
-
-void set_handback(std::string_view bytes) {
-  if (bytes.size() > kHandbackRoom) return;
-  // No handler may send it half changed.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  for (std::size_t i = 0; i < bytes.size(); ++i) g_handback[i] = bytes[i];
-  g_handback_size = static_cast<sig_atomic_t>(bytes.size());
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-void send_handback(int wait_ms) {
+void Terminal::take_over() {
   const int terminal = fd();
   if (terminal < 0) return;
-  const std::string_view handback(g_handback.data(), static_cast<std::size_t>(g_handback_size));
-  std::string_view bytes = handback;
-  bool flushed = false;
-  while (!bytes.empty()) {
-    const ssize_t written = write(terminal, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written == 0 || errno != EAGAIN) return;  // hung up
-    if (wait_ms > 0) {
-      pollfd ready{terminal, POLLOUT, 0};
-      poll(&ready, 1, wait_ms);
-      wait_ms = 0;
-      continue;
-    }
-    // A stalled link: the queued output (a frame, or the start of this hand-back) is thrown
-    // away, and the whole hand-back goes into the empty queue. Only the foreground's own output
-    // may be thrown away.
-    if (flushed || tcgetpgrp(terminal) != getpgrp()) return;
-    tcflush(terminal, TCOFLUSH);
-    flushed = true;
-    bytes = handback;
-  }
-}
-
-void hand_back_at_end() {
-  const int terminal = fd();
-  if (terminal < 0 || tcgetpgrp(terminal) != getpgrp()) return;
-  send_handback(kHandbackWaitMs);
-}
-
-void enter_run_mode_again() {
-  if (g_wanted == 0 || g_saved == 0 || !in_foreground()) return;
-  const int terminal = fd();
-  termios now{};
-  g_taken_over = 1;
-  if (tcgetattr(terminal, &now) != 0 || !same_settings(now, g_run)) {
-    tcsetattr(terminal, TCSANOW, &g_run);
-  }
-  g_screen = 1;
-}
-
-void screen_lost() {
-  g_screen = 0;
-  // The settings in force from now on are the foreground's, whatever they are: a stop that ran
-  // no handler left the run's own behind, which the shell then replaces with its own.
+  wait_for_foreground(wanted_ == Settings::lent);
+  if (!saved_ && !save_settings(terminal)) return;
+  wanted_ = Settings::runs;
   if (!in_foreground()) {
-    g_taken_over = 0;
-    g_output_taken = 0;
+    holder_ = Holder::other;
+    return;
+  }
+  holder_ = Holder::run;
+  in_force_ = Settings::runs;
+  calls_->set_settings(terminal, runs_);
+}
+
+void Terminal::give_back() {
+  if (!saved_) return;
+  const StopsHeldOff held;
+  wanted_ = Settings::lent;
+  if (in_force_ == Settings::runs) in_force_ = Settings::operators;
+  if (!in_foreground()) return;  // the settings are the foreground's, and stay as they are
+  in_force_ = Settings::lent;
+  calls_->set_settings(fd(), lent_);
+}
+
+void Terminal::end() {
+  // The hand-back goes out under the run's output flags, which nothing garbles; the operator's
+  // own come back after it.
+  give_back();
+  if (in_foreground()) send_handback(kHandbackWaitMs);
+  holder_ = Holder::other;
+  if (!saved_) return;
+  const StopsHeldOff held;
+  wanted_ = Settings::operators;
+  in_force_ = Settings::operators;
+  if (in_foreground()) calls_->set_settings(fd(), operators_);
+}
+
+bool Terminal::save_settings(int terminal) {
+  if (!calls_->get_settings(terminal, operators_)) return false;
+  runs_ = operators_;
+  runs_.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  runs_.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
+  runs_.c_oflag &= static_cast<tcflag_t>(~kGarblingOutputFlags);
+  runs_.c_cc[VMIN] = 1;
+  runs_.c_cc[VTIME] = 0;
+  lent_ = operators_;
+  lent_.c_oflag = runs_.c_oflag;
+  saved_ = true;
+  return true;
+}
+
+// Stops (as the system stops a process that touches its terminal from the background) while
+// someone else has the foreground, until the run is brought to it, an end request arrives, or
+// the stop does not take place.
+void Terminal::wait_for_foreground(bool after_a_command) {
+  const int own = calls_->own_group();
+  const bool stopping_before = stopping_.exchange(true);
+  bool went_on = true;
+  int foreground = foreground_group();
+  while (went_on && foreground > 0 && foreground != own && !calls_->end_requested()) {
+    went_on = stop_once(SIGTTOU);
+    foreground = foreground_group();
+  }
+  stopping_ = stopping_before;
+  // The system discards the stop of a run that nobody could continue. A group that a command
+  // gave the foreground to keeps it after the command: only the run can take it back.
+  if (!went_on && after_a_command && foreground > 0 && foreground != own &&
+      !calls_->end_requested()) {
+    calls_->set_foreground(fd(), own);
   }
 }
 
-void note_continue() {
-  if (g_wanted != 0) {
-    if (in_foreground()) {
-      enter_run_mode_again();
+// --- The foreground lent to a command. ---
+
+void Terminal::lend_to(int group) {
+  if (group <= 0) return;
+  borrower_ = group;
+  if (holder_ == Holder::run) holder_ = Holder::command;
+  const int terminal = fd();
+  if (terminal >= 0 && calls_->foreground(terminal) == calls_->own_group()) {
+    calls_->set_foreground(terminal, group);
+  }
+}
+
+void Terminal::keep_lent() {
+  const int group = borrower_;
+  if (group <= 0) return;
+  const int own = calls_->own_group();
+  const int foreground = foreground_group();
+  if (foreground == own) calls_->set_foreground(fd(), group);
+  if (foreground <= 0 || (command_stopped_ && foreground == own)) {
+    command_stopped_ = false;
+    calls_->kill(-group, SIGCONT);
+  }
+}
+
+void Terminal::command_stopped() {
+  command_stopped_ = true;
+  const int foreground = foreground_group();
+  if (foreground > 0 && foreground != calls_->own_group()) {
+    take_from_command(foreground);
+    if (!calls_->ignored_at_start(SIGTSTP)) {
+      const StopsHeldOff held;
+      stop(SIGTSTP);  // continued, the run lends the terminal again as keep_lent does
+      return;
+    }
+  }
+  keep_lent();  // the run does not stop: the command goes on at once
+}
+
+void Terminal::take_back() {
+  const int foreground = foreground_group();
+  if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
+  borrower_ = 0;
+  command_stopped_ = false;
+  if (holder_ == Holder::command) holder_ = in_foreground() ? Holder::run : Holder::other;
+}
+
+// Only from the command's own group, or from a group with no process left (a command that took
+// the foreground and died before its start).
+void Terminal::take_from_command(int foreground) {
+  const bool empty = calls_->kill(-foreground, 0) == ESRCH;
+  if (foreground == borrower_ || empty) calls_->set_foreground(fd(), calls_->own_group());
+}
+
+// --- Stops, continues, crashes: the handlers' transitions. ---
+
+void Terminal::stop(int number) {
+  const int saved_errno = errno;
+  hand_back_now();
+  lose_screen(holds(holder_) ? Holder::nobody : holder_.load());
+  // The stop settles its own continue.
+  const bool stopping_before = stopping_.exchange(true);
+  const bool went_on = stop_once(number);
+  stopping_ = stopping_before;
+  continued(went_on);
+  errno = saved_errno;
+}
+
+void Terminal::continue_signal() {
+  ++continues_;
+  redraw_ = true;
+  if (!stopping_) continue_pending_ = true;
+}
+
+void Terminal::settle_continue() {
+  if (continue_pending_.exchange(false)) continued(true);
+}
+
+void Terminal::window_changed() { redraw_ = true; }
+
+void Terminal::crash() {
+  hand_back_now();
+  holder_ = Holder::nobody;
+  // The command's process group would go on running after the run: it gets the end request that
+  // it would have got at the run's end, and a stopped one goes on to act on it.
+  const int command = borrower_;
+  if (command > 0) {
+    calls_->kill(-command, SIGTERM);
+    calls_->kill(-command, SIGCONT);
+  }
+}
+
+// True when the process was stopped and has been continued (a SIGCONT came meanwhile).
+bool Terminal::stop_once(int number) {
+  const int before = continues_;
+  calls_->stop(number);
+  return continues_ != before;
+}
+
+// The run goes on after a stop (went_on: it was stopped and continued). Continued in the
+// background while it wants its mode, it stops again until it has the foreground. With an end
+// request waiting (a shell's "kill %1": SIGTERM, then SIGCONT) it lets the terminal go. In the
+// foreground it takes the terminal over again; with a command, the command has it again; in the
+// background the terminal is someone else's.
+void Terminal::continued(bool went_on) {
+  const int own = calls_->own_group();
+  const bool stopping_before = stopping_.exchange(true);
+  while (went_on && wanted_ == Settings::runs && !calls_->end_requested()) {
+    const int foreground = foreground_group();
+    if (foreground <= 0 || foreground == own) break;
+    lose_screen(Holder::other);
+    went_on = stop_once(SIGTTOU);
+  }
+  stopping_ = stopping_before;
+  if (calls_->end_requested()) {
+    let_go();
+    return;
+  }
+  redraw_ = true;
+  const int terminal = fd();
+  const int foreground = foreground_group();
+  if (wanted_ == Settings::runs) {
+    if (foreground == own && terminal >= 0) {
+      take_over_again(terminal);
     } else {
-      screen_lost();
+      lose_screen(Holder::other);
     }
     return;
   }
-  const int foreground = foreground_group();
-  const bool ours = foreground == getpgrp() || (g_borrower > 0 && foreground == g_borrower);
-  g_screen = ours ? 1 : 0;
-  // A command runs, and the run draws its output: with the foreground back (before it lends it
-  // on), the run's output flags go in place again beside whatever settings are in force.
+  if (wanted_ != Settings::lent) return;
+  const int command = borrower_;
+  const bool lent = command > 0 && foreground == command;
+  if (foreground == own || lent) {
+    holder_ = command > 0 ? Holder::command : Holder::run;
+  } else {
+    holder_ = Holder::other;
+  }
+  // The run draws the command's output: with the foreground back (before it lends it on), the
+  // run's output flags go in place again beside whatever settings are in force.
   termios now{};
-  if (g_output_wanted != 0 && g_output_taken == 0 && in_foreground() &&
-      tcgetattr(fd(), &now) == 0) {
-    g_output_taken = 1;
-    now.c_oflag = g_run.c_oflag;
-    tcsetattr(fd(), TCSANOW, &now);
+  if (in_force_ != Settings::lent && foreground == own && terminal >= 0 &&
+      calls_->get_settings(terminal, now)) {
+    in_force_ = Settings::lent;
+    now.c_oflag = runs_.c_oflag;
+    calls_->set_settings(terminal, now);
   }
+  keep_lent();
 }
 
-void let_go() {
-  if (g_screen != 0 && (g_taken_over != 0 || g_output_taken != 0) && in_foreground()) {
-    send_handback(0);
+// The settings in force are compared with the run's: after a stop that ran no handler (SIGSTOP)
+// the shell has had the terminal in its own settings.
+void Terminal::take_over_again(int terminal) {
+  if (!saved_) return;
+  in_force_ = Settings::runs;
+  termios now{};
+  if (!calls_->get_settings(terminal, now) || !same_settings(now, runs_)) {
+    calls_->set_settings(terminal, runs_);
   }
-  g_screen = 0;
+  holder_ = Holder::run;
 }
 
-bool may_draw() {
-  if (g_screen == 0) return false;
-  const int foreground = foreground_group();
-  return foreground == getpgrp() || (g_borrower > 0 && foreground == g_borrower);
+// Someone else may use the terminal from now on; nothing is drawn until it is the run's again.
+// From the background the settings in force are the foreground's, whatever they are: a stop that
+// ran no handler left the run's own behind, which the shell then replaces with its own.
+void Terminal::lose_screen(Holder now) {
+  holder_ = now;
+  if (in_force_ != Settings::operators && !in_foreground()) in_force_ = Settings::operators;
 }
 
-void lend_to(int group) {
-  if (group <= 0) return;
-  g_borrower = group;
+// For the end of the run while it is stopped or continued with an end request waiting: nothing
+// more is drawn; a terminal still in the run's settings in the foreground, after a SIGSTOP, gets
+// the hand-back bytes at once.
+void Terminal::let_go() {
+  const bool foreground = in_foreground();
+  if (holds(holder_) && in_force_ != Settings::operators && foreground) send_handback(0);
+  holder_ = Holder::nobody;
+  if (!foreground) in_force_ = Settings::operators;
+}
+
+// In the foreground, with the run's settings (or its output flags) in force: the hand-back and
+// the operator's settings. From the background the terminal is the shell's, its settings and
+// its screen, and they stay as they are.
+void Terminal::hand_back_now() {
+  if (in_force_ == Settings::operators) return;
   const int terminal = fd();
-  if (terminal >= 0 && tcgetpgrp(terminal) == getpgrp()) hand_foreground_to(terminal, group);
+  if (calls_->foreground(terminal) != calls_->own_group()) return;
+  // The hand-back first, under the run's output flags, which nothing garbles.
+  send_handback(0);  // a full terminal is not waited for: the settings matter more
+  in_force_ = Settings::operators;
+  calls_->set_settings(terminal, operators_);
 }
 
-void take_foreground_from(int group) {
+// --- The state of the tests. ---
+
+void Terminal::enter(const TerminalState& state) {
   const int terminal = fd();
-  if (terminal < 0) return;
-  const int foreground = tcgetpgrp(terminal);
-  if (foreground <= 0 || foreground == getpgrp()) return;
-  if (foreground == group || group_is_empty(foreground)) hand_foreground_to(terminal, getpgrp());
+  if (!saved_ && terminal >= 0) save_settings(terminal);
+  holder_ = state.holder;
+  wanted_ = state.wanted;
+  in_force_ = state.in_force;
+  borrower_ = state.borrower;
+  command_stopped_ = state.command_stopped;
 }
 
-void end_lending() { g_borrower = 0; }
-
-int borrower() { return g_borrower; }
-
-int foreground_group() {
-  const int terminal = fd();
-  return terminal < 0 ? -1 : static_cast<int>(tcgetpgrp(terminal));
+void Terminal::reset() {
+  const int terminal = fd_.exchange(given_fd_);
+  if (given_fd_ == kOpenAtFirstUse && terminal >= 0) close(terminal);
+  saved_ = false;
+  holder_ = Holder::other;
+  wanted_ = Settings::operators;
+  in_force_ = Settings::operators;
+  borrower_ = 0;
+  command_stopped_ = false;
+  continues_ = 0;
+  stopping_ = false;
+  continue_pending_ = false;
+  redraw_ = false;
+  handback_ = first_handback();
+  handback_size_ = sequence::kHandback.size();
 }
 
-}  // namespace hof::terminal
+}  // namespace hof

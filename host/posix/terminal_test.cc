@@ -1,8 +1,9 @@
-// Tests of the controlling terminal's module: the run's mode and the settings given back, the
-// keys typed ahead kept through both, the hand-back of a stop and the take-over of a continue,
-// what the run may draw, the foreground lent to a command and taken back, and the descriptor
-// itself. Each test runs in a child process of its own, on a fresh terminal, since the module
-// works on process-wide state.
+// Tests of the controlling terminal's state on a real terminal: the run's mode and the settings
+// given back, the keys typed ahead kept through both, the hand-back of a stop and the take-over
+// of a continue, what the run may draw, the foreground lent to a command and taken back, and the
+// descriptor itself. Each test runs in a child process of its own, on a fresh terminal. Where
+// the run's stop would stop the child itself, a state of its own on the child's terminal has the
+// stop played by the test (StopsPlayed).
 #include "host/posix/terminal.h"
 
 #include <fcntl.h>
@@ -14,12 +15,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "host/posix/signals.h"
-#include "screen/sequences.h"
 #include "host/system_state.h"
+#include "screen/sequences.h"
 #include "tests/support/child_checks.h"
 #include "tests/support/child_on_terminal.h"
 #include "tests/support/child_terminal.h"
@@ -85,71 +87,120 @@ termios run_mode_of(const termios& users) {
   return run;
 }
 
+// The system's calls on the child's terminal, but for the run's own stop, which the test plays:
+// the step given runs while the run would be stopped (the checks of the stopped terminal, and
+// the shell's moves), then a SIGCONT, unless the step says the system discarded the stop.
+class StopsPlayed final : public TerminalCalls {
+ public:
+  // While the run is stopped; false: the stop did not take place (nobody could continue it).
+  std::function<bool(int number)> while_stopped = [](int) { return true; };
+  bool end_request = false;
+  Terminal* terminal = nullptr;
+
+  int foreground(int fd) override { return system_.foreground(fd); }
+  void set_foreground(int fd, int group) override { system_.set_foreground(fd, group); }
+  bool get_settings(int fd, termios& settings) override {
+    return system_.get_settings(fd, settings);
+  }
+  void set_settings(int fd, const termios& settings) override {
+    system_.set_settings(fd, settings);
+  }
+  ssize_t write(int fd, const char* bytes, std::size_t count) override {
+    return system_.write(fd, bytes, count);
+  }
+  void wait_for_room(int fd, int wait_ms) override { system_.wait_for_room(fd, wait_ms); }
+  void discard_output(int fd) override { system_.discard_output(fd); }
+  int kill(int pid, int number) override { return system_.kill(pid, number); }
+  int own_group() override { return system_.own_group(); }
+  void stop(int number) override {
+    if (while_stopped(number)) terminal->continue_signal();
+  }
+  bool ignored_at_start(int) override { return false; }
+  bool end_requested() override { return end_request; }
+
+ private:
+  PosixTerminalCalls system_;
+};
+
+// A state of its own on the child's controlling terminal, with its stops played.
+struct PlayedTerminal {
+  StopsPlayed calls;
+  Terminal terminal{calls, controlling_terminal().fd()};
+  PlayedTerminal() { calls.terminal = &terminal; }
+};
+
 // The run's mode changes exactly the flags it names; the user's settings come back exactly, also
 // after a second take-over (they are saved once); a give-back before any take-over changes
 // nothing.
 TEST(PosixTerminal, RunModeAndTheSettingsGivenBack) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    Terminal& terminal = controlling_terminal();
     const termios users = users_settings(tty);
-    terminal::restore_settings();
+    terminal.give_back();
     check(differences(settings_of(tty), users).empty(),
           "a give-back before any take-over changed " + differences(settings_of(tty), users));
 
     const termios run = run_mode_of(users);
-    terminal::enter_run_mode();
+    terminal.take_over();
     check(differences(settings_of(tty), run).empty(),
           "the run's mode differs: " + differences(settings_of(tty), run));
-    terminal::enter_run_mode();
+    terminal.take_over();
     check(differences(settings_of(tty), run).empty(),
           "a second take-over differs: " + differences(settings_of(tty), run));
-    terminal::restore_settings();
+    terminal.give_back();
     check(differences(settings_of(tty), users).empty(),
           "given back after two take-overs: " + differences(settings_of(tty), users));
 
-    terminal::enter_run_mode();
+    terminal.take_over();
     check(differences(settings_of(tty), run).empty(),
           "a take-over after a give-back: " + differences(settings_of(tty), run));
-    terminal::restore_settings();
+    terminal.end();
     check(differences(settings_of(tty), users).empty(),
-          "given back again: " + differences(settings_of(tty), users));
-  }));
+          "given back at the end: " + differences(settings_of(tty), users));
+  })));
 }
 
 // Keys typed ahead before the run stay in the input queue through the take-over and the
 // give-back (the settings change at once, without a flush), and reach the next reader whole.
 TEST(PosixTerminal, KeysTypedAheadSurvive) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     users_settings(tty);
     if (!check(tty.type("ab\n") && tty.wait_for_queue(3), "the line typed never arrived")) return;
-    terminal::enter_run_mode();
+    controlling_terminal().take_over();
     check(tty.queue_length() == 3, "a take-over left " + std::to_string(tty.queue_length()));
-    terminal::restore_settings();
+    controlling_terminal().give_back();
     check(tty.queue_length() == 3, "a give-back left " + std::to_string(tty.queue_length()));
     char line[8] = {};
     fcntl(tty.subsidiary(), F_SETFL, fcntl(tty.subsidiary(), F_GETFL) | O_NONBLOCK);
     const ssize_t got = read(tty.subsidiary(), line, sizeof line);
     check(got == 3 && std::string(line, 3) == "ab\n", "the next reader did not get \"ab\\n\"");
-  }));
+  })));
 }
 
 // The descriptor is opened once, for reading and writing, non-blocking, and closed at exec so
-// that no program started inherits it.
+// that no program started inherits it; a reset (a test's new process) opens it anew.
 TEST(PosixTerminal, DescriptorOpenedOnce) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal&, ChildChecks& check) {
-    const int fd = terminal::fd();
-    check(terminal::fd() == fd && terminal::fd() == fd, "each call gives another descriptor");
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    Terminal& terminal = controlling_terminal();
+    const int fd = terminal.fd();
+    check(terminal.fd() == fd && terminal.fd() == fd, "each call gives another descriptor");
     const int status_flags = fcntl(fd, F_GETFL);
     check((status_flags & O_ACCMODE) == O_RDWR, "not open for reading and writing");
     check((status_flags & O_NONBLOCK) != 0, "blocking");
     check((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0, "not closed at exec");
-  }));
+    terminal.reset();
+    check(fcntl(fd, F_GETFD) < 0 || tty.is_controlling(terminal.fd()),
+          "the reset left the old descriptor open");
+    check(tty.is_controlling(terminal.fd()), "the descriptor after a reset is not the terminal");
+  })));
 }
 
 // The output processing that would change the bytes of a frame is off in the run's mode (no
 // upper-casing, no CR turned into LF or dropped, no LF taken as a return, no tabs expanded, no
 // fill or delays); OPOST and ONLCR stay as the user had them. Given back for a command, whose
-// output the run draws, the run's output flags stay; at the end the user's come back whole, and
-// so they do for a stop during the command.
+// output the run draws, the run's output flags stay; a stop during the command gives the user's
+// back, and they stay while the run is stopped; the continue puts the run's output flags in
+// place again; at the end the user's come back whole.
 TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
   struct Case {
     std::string story;
@@ -168,30 +219,34 @@ TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
-    HOF_EXPECT_CHILD_PASSED(
-        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
           termios users = settings_of(tty);
           users.c_oflag = c.users;
           tcsetattr(tty.subsidiary(), TCSANOW, &users);
-          terminal::enter_run_mode();
+          PlayedTerminal played;
+          Terminal& terminal = played.terminal;
+          terminal.take_over();
           check(settings_of(tty).c_oflag == c.run,
                 "the run's output flags are " + std::to_string(settings_of(tty).c_oflag));
-          terminal::restore_settings();
+          terminal.give_back();
           check(settings_of(tty).c_oflag == c.run,
                 "for a command, given back as " + std::to_string(settings_of(tty).c_oflag));
           check((settings_of(tty).c_lflag & ICANON) == (users.c_lflag & ICANON),
                 "for a command, the input is not the user's");
-          terminal::restore_settings_now();
-          check(settings_of(tty).c_oflag == c.users,
-                "for a stop, given back as " + std::to_string(settings_of(tty).c_oflag));
-          terminal::note_continue();  // and the run goes on in the foreground
+          played.calls.while_stopped = [&](int) {
+            check(settings_of(tty).c_oflag == c.users,
+                  "for a stop, given back as " + std::to_string(settings_of(tty).c_oflag));
+            return true;  // and the run goes on in the foreground
+          };
+          terminal.stop(SIGTSTP);
           check(settings_of(tty).c_oflag == c.run,
                 "after the stop, the command's output goes on with " +
                     std::to_string(settings_of(tty).c_oflag));
-          terminal::restore_all_settings();
+          terminal.end();
           check(settings_of(tty).c_oflag == c.users,
                 "at the end, given back as " + std::to_string(settings_of(tty).c_oflag));
-        }));
+        })));
   }
 }
 
@@ -202,56 +257,64 @@ TEST(PosixTerminal, OutputFlagsOfTheRunsMode) {
 // the run's, so that settings changed behind the run's back (a SIGSTOP runs no handler, and the
 // shell puts its own in place) are set again.
 TEST(PosixTerminal, StopAndContinue) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const termios run = run_mode_of(users);
     const std::string handback(sequence::kHandback);
+    PlayedTerminal played;
+    Terminal& terminal = played.terminal;
 
-    terminal::restore_settings_now();
-    terminal::enter_run_mode_again();
+    terminal.stop(SIGTSTP);
     check(differences(settings_of(tty), users).empty(), "changed before any take-over");
     check(tty.take_output() == "", "bytes sent before any take-over");
 
-    terminal::enter_run_mode();
-    terminal::restore_settings_now();
-    check(differences(settings_of(tty), users).empty(),
-          "a stop's hand-back left " + differences(settings_of(tty), users));
-    check(tty.take_output() == handback, "a stop's hand-back sent other bytes");
-    terminal::restore_settings_now();
-    check(tty.take_output() == "", "a second hand-back sent bytes again");
-
-    terminal::enter_run_mode_again();
+    terminal.take_over();
+    tty.take_output();
+    played.calls.while_stopped = [&](int) {
+      check(differences(settings_of(tty), users).empty(),
+            "a stop's hand-back left " + differences(settings_of(tty), users));
+      check(tty.take_output() == handback, "a stop's hand-back sent other bytes");
+      terminal.crash();
+      check(tty.take_output() == "", "a second hand-back sent bytes again");
+      return true;
+    };
+    terminal.stop(SIGTSTP);
     check(differences(settings_of(tty), run).empty(),
           "the continue did not take over: " + differences(settings_of(tty), run));
 
     // A SIGSTOP, and the shell's own settings put in place meanwhile.
     tcsetattr(tty.subsidiary(), TCSANOW, &users);
-    terminal::enter_run_mode_again();
+    terminal.continue_signal();
+    terminal.settle_continue();
     check(differences(settings_of(tty), run).empty(),
           "settings changed behind the run's back stayed: " + differences(settings_of(tty), run));
 
-    // In the background the terminal stays the shell's, settings and screen, until a continue
-    // in the foreground.
+    // Continued in the background, the run stops again, and the terminal stays the shell's,
+    // settings and screen, until a continue in the foreground.
     // (The settings change before the hand-on: this process's group is an orphaned one, which
     // may not change them from the background.)
     tcsetattr(tty.subsidiary(), TCSANOW, &users);
     const pid_t other = start_other_group();
     tty.hand_foreground_to(other);
-    terminal::restore_settings_now();
-    terminal::enter_run_mode_again();
-    check(differences(settings_of(tty), users).empty(), "touched from the background");
-    check(tty.take_output() == "", "bytes sent from the background");
-    tty.hand_foreground_to(getpgrp());
-    terminal::enter_run_mode_again();
+    played.calls.while_stopped = [&](int number) {
+      check(number == SIGTTOU, "stopped again by " + std::to_string(number));
+      check(differences(settings_of(tty), users).empty(), "touched from the background");
+      check(tty.take_output() == "", "bytes sent from the background");
+      tty.hand_foreground_to(getpgrp());
+      return true;
+    };
+    terminal.continue_signal();
+    terminal.settle_continue();
     check(differences(settings_of(tty), run).empty(), "not taken over in the foreground again");
     end_other_group(other);
 
     // After the run's own give-back a continue leaves the terminal alone.
-    terminal::restore_settings();
-    terminal::enter_run_mode_again();
+    terminal.give_back();
+    terminal.continue_signal();
+    terminal.settle_continue();
     check(differences(settings_of(tty), users).empty(), "taken over after the give-back");
     check(tty.take_output() == "", "bytes sent after the give-back");
-  }));
+  })));
 }
 
 // On a stalled link (nobody reads the terminal, its output queue is full) a stop still gives the
@@ -263,22 +326,19 @@ TEST(PosixTerminal, StopAndContinue) {
 TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
   for (const bool at_the_end : {false, true}) {
     SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
-    HOF_EXPECT_CHILD_PASSED(
-        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
           const termios users = users_settings(tty);
           signals::install_handlers();
-          terminal::enter_run_mode();
-          const std::size_t queued = fill_output_queue(terminal::fd());
+          controlling_terminal().take_over();
+          const std::size_t queued = fill_output_queue(controlling_terminal().fd());
           if (!check(queued > 8192, "the output queue never filled")) return;
           if (at_the_end) {
-            terminal::restore_settings();
-            terminal::hand_back_at_end();
-          } else {
-            raise(SIGTSTP);
-          }
-          if (at_the_end) {
+            controlling_terminal().end();
             check(differences(settings_of(tty), users).empty(),
                   "the settings were not given back: " + differences(settings_of(tty), users));
+          } else {
+            raise(SIGTSTP);
           }
           // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
           // holds up to 4 KB).
@@ -287,7 +347,7 @@ TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
           check(arrived.size() < 8192,
                 "the queued output was not thrown away: " + std::to_string(arrived.size()) +
                     " of " + std::to_string(queued) + " bytes arrived");
-        }));
+        })));
   }
 }
 
@@ -296,25 +356,26 @@ TEST(PosixTerminal, StalledLinkGetsTheHandBack) {
 TEST(PosixTerminal, StalledLinkKeepsTheKeysTypedAhead) {
   for (const bool at_the_end : {false, true}) {
     SCOPED_TRACE(at_the_end ? "at the end" : "at a stop");
-    HOF_EXPECT_CHILD_PASSED(
-        status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
+    EXPECT_TRUE(
+        child_passed(status_of_child_on_terminal([&](ChildTerminal& tty, ChildChecks& check) {
           users_settings(tty);
           signals::install_handlers();
-          terminal::enter_run_mode();
-          if (!check(fill_output_queue(terminal::fd()) > 8192, "the output queue never filled"))
+          controlling_terminal().take_over();
+          if (!check(fill_output_queue(controlling_terminal().fd()) > 8192,
+                     "the output queue never filled")) {
             return;
+          }
           if (!check(tty.type("ab\n") && tty.wait_for_queue(3), "the line typed never arrived"))
             return;
           if (at_the_end) {
-            terminal::restore_settings();
-            terminal::hand_back_at_end();
+            controlling_terminal().end();
           } else {
             raise(SIGTSTP);
           }
           check(tty.drain().ends_with(sequence::kHandback), "no hand-back");
           check(tty.queue_length() == 3, "the keys typed ahead were thrown away: the queue holds " +
                                              std::to_string(tty.queue_length()));
-        }));
+        })));
   }
 }
 
@@ -322,12 +383,11 @@ TEST(PosixTerminal, StalledLinkKeepsTheKeysTypedAhead) {
 // wait, as a remote link that catches up) gets the whole of what the run sent it, the last frame
 // to its end, and the hand-back behind it: nothing is thrown away.
 TEST(PosixTerminal, SlowTerminalAtTheEndGetsEverything) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     users_settings(tty);
-    terminal::enter_run_mode();
-    const std::size_t queued = fill_output_queue(terminal::fd());
+    controlling_terminal().take_over();
+    const std::size_t queued = fill_output_queue(controlling_terminal().fd());
     if (!check(queued > 8192, "the output queue never filled")) return;
-    terminal::restore_settings();
     // The reader comes back as soon as the hand-back waits for the terminal.
     const pid_t ending = this_thread_number();
     std::string arrived;
@@ -335,119 +395,135 @@ TEST(PosixTerminal, SlowTerminalAtTheEndGetsEverything) {
       wait_until_polling(ending);
       arrived = tty.drain();
     });
-    terminal::hand_back_at_end();
+    controlling_terminal().end();
     reader.join();
     check(arrived.ends_with(sequence::kHandback), "no hand-back at the end");
     check(arrived.size() == queued + sequence::kHandback.size(),
           std::to_string(arrived.size()) + " bytes arrived of the " + std::to_string(queued) +
               " sent and the hand-back");
-  }));
+  })));
 }
 
 // The settings are given back only in the foreground: from the background they are the
 // foreground's, and stay as they are.
 TEST(PosixTerminal, GiveBackOnlyInTheForeground) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
-    terminal::enter_run_mode();
+    Terminal& terminal = controlling_terminal();
+    terminal.take_over();
     termios shells = users;
     shells.c_lflag &= static_cast<tcflag_t>(~ECHO);  // a line editor's own mode, say
     tcsetattr(tty.subsidiary(), TCSANOW, &shells);
     const pid_t other = start_other_group();
     tty.hand_foreground_to(other);
-    terminal::restore_settings();
+    terminal.give_back();
     check(differences(settings_of(tty), shells).empty(),
           "the shell's settings changed from the background: " +
               differences(settings_of(tty), shells));
-    check(!terminal::wants_terminal(), "the run still wants the terminal");
+    check(terminal.state().wanted == Settings::lent, "the run still wants its mode");
+    terminal.end();
+    check(differences(settings_of(tty), shells).empty(),
+          "the shell's settings changed at the end: " + differences(settings_of(tty), shells));
+    check(tty.take_output() == "", "bytes sent at the end from the background");
     tty.hand_foreground_to(getpgrp());
     end_other_group(other);
-  }));
+  })));
 }
 
-// The run may draw while the screen is its own and the foreground is its group's, or that of the
-// command it lends the terminal to; not after a stop or in the background until a continue in
-// the foreground gives the screen back. A continue with the end near lets the screen go, and a
-// terminal still in the run's settings gets the hand-back once.
+// The run may draw while the terminal is its own and the foreground is its group's, or that of
+// the command it lends the terminal to; not while stopped or in the background, until a continue
+// in the foreground gives the terminal back. A continue with the end near lets the terminal go,
+// and a terminal still in the run's settings gets the hand-back once.
 TEST(PosixTerminal, WhatTheRunMayDraw) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const std::string handback(sequence::kHandback);
-    check(!terminal::may_draw(), "may draw before the take-over");
-    terminal::enter_run_mode();
-    check(terminal::may_draw(), "may not draw after the take-over");
+    PlayedTerminal played;
+    Terminal& terminal = played.terminal;
+    check(!terminal.may_draw(), "may draw before the take-over");
+    terminal.take_over();
+    check(terminal.may_draw(), "may not draw after the take-over");
 
-    terminal::screen_lost();  // a stop
-    check(!terminal::may_draw(), "may draw after a stop");
-    terminal::note_continue();  // in the foreground
-    check(terminal::may_draw(), "may not draw after a continue in the foreground");
+    played.calls.while_stopped = [&](int) {
+      check(!terminal.may_draw(), "may draw while stopped");
+      return true;  // continued in the foreground
+    };
+    terminal.stop(SIGTSTP);
+    check(terminal.may_draw(), "may not draw after a continue in the foreground");
 
     const pid_t other = start_other_group();
     tty.hand_foreground_to(other);
-    check(!terminal::may_draw(), "may draw while another group has the foreground");
-    terminal::note_continue();  // in the background
-    tty.hand_foreground_to(getpgrp());
-    check(!terminal::may_draw(), "may draw before the screen is the run's again");
-    terminal::note_continue();
-    check(terminal::may_draw(), "may not draw once back in the foreground");
+    check(!terminal.may_draw(), "may draw while another group has the foreground");
+    played.calls.while_stopped = [&](int) {
+      check(!terminal.may_draw(), "may draw while stopped again in the background");
+      tty.hand_foreground_to(getpgrp());
+      check(!terminal.may_draw(), "may draw before the terminal is the run's again");
+      return true;
+    };
+    terminal.continue_signal();  // in the background
+    terminal.settle_continue();
+    check(terminal.may_draw(), "may not draw once back in the foreground");
 
     // A command that runs has the terminal lent; its output is drawn for it.
-    terminal::restore_settings();
-    terminal::lend_to(other);
+    terminal.give_back();
+    terminal.lend_to(other);
     check(tcgetpgrp(tty.subsidiary()) == other, "the foreground was not lent to the command");
-    check(terminal::may_draw(), "may not draw the command's output");
-    terminal::take_foreground_from(other);
-    terminal::end_lending();
-    terminal::enter_run_mode();
+    check(terminal.may_draw(), "may not draw the command's output");
+    terminal.take_back();
+    terminal.take_over();
 
     tty.take_output();
-    terminal::let_go();
-    check(!terminal::may_draw(), "may draw after letting go");
+    played.calls.end_request = true;  // "kill %1" of a run stopped by SIGSTOP, then "fg"
+    terminal.continue_signal();
+    terminal.settle_continue();
+    check(!terminal.may_draw(), "may draw after letting go");
     check(tty.take_output() == handback, "letting go sent no hand-back");
-    terminal::let_go();
+    terminal.continue_signal();
+    terminal.settle_continue();
     check(tty.take_output() == "", "a second letting go sent bytes");
-    terminal::restore_settings();
+    terminal.give_back();
     check(differences(settings_of(tty), users).empty(), "not given back at the end");
     end_other_group(other);
-  }));
+  })));
 }
 
 // The foreground is lent to a command's group only while the run has it, and taken back only
 // from that group, or from a group with no process left; from anyone else (the shell, after the
 // run went on with "bg") it is not taken.
 TEST(PosixTerminal, ForegroundLentAndTakenBack) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+    Terminal& terminal = controlling_terminal();
     const auto foreground = [&] { return tcgetpgrp(tty.subsidiary()); };
-    check(terminal::foreground_group() == getpgrp(), "the session's own group is not told");
+    check(terminal.foreground_group() == getpgrp(), "the session's own group is not told");
     const pid_t command = start_other_group();
     const pid_t shell = start_other_group();
 
-    terminal::lend_to(command);
+    terminal.lend_to(command);
     check(foreground() == command, "not lent to the command");
-    check(terminal::borrower() == command, "the command's group is not noted");
-    check(terminal::foreground_group() == command, "the command's group is not told");
+    check(terminal.state().borrower == command, "the command's group is not noted");
+    check(terminal.foreground_group() == command, "the command's group is not told");
     tty.hand_foreground_to(shell);  // the run stopped, the shell took the terminal, "bg"
-    terminal::lend_to(command);
+    terminal.keep_lent();
     check(foreground() == shell, "lent on from the background");
-    terminal::take_foreground_from(command);
+    terminal.take_back();
     check(foreground() == shell, "taken from the shell");
+    check(terminal.state().borrower == 0, "the command's group is still noted");
+
+    terminal.lend_to(command);
+    check(foreground() == shell, "lent from the background");
     tty.hand_foreground_to(command);  // "fg", and the command has it again
-    terminal::take_foreground_from(shell);
-    check(foreground() == command, "taken from the command for another group's sake");
-    terminal::take_foreground_from(command);
+    terminal.take_back();
     check(foreground() == getpgrp(), "not taken back from the command");
-    terminal::end_lending();
-    check(terminal::borrower() == 0, "the command's group is still noted");
 
     // A command that took the foreground and died before anyone knew its number.
     const pid_t gone = start_other_group();
     tty.hand_foreground_to(gone);
     end_other_group(gone);
-    terminal::take_foreground_from(0);
+    terminal.take_back();
     check(foreground() == getpgrp(), "not taken back from a group with no process");
     end_other_group(command);
     end_other_group(shell);
-  }));
+  })));
 }
 
 // Waits, within a bound, until the process stops, goes on or ends; kills it after the bound.
@@ -477,7 +553,7 @@ bool exited_with(int status, int code) {
 // are. Continued in the background ("bg") it stops again, still without a byte or a change; once
 // it has the foreground and goes on, the take-over takes effect.
 TEST(PosixTerminal, TakeOverFromTheBackground) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const pid_t run = fork();
     if (run == 0) {
@@ -502,21 +578,21 @@ TEST(PosixTerminal, TakeOverFromTheBackground) {
     kill(run, SIGCONT);
     check(exited_with(next_change(run), 0), "not taken over in the foreground");
     tty.hand_foreground_to(getpgrp());
-  }));
+  })));
 }
 
 // A run stopped in its take-over by a shell, then sent on in the background while an end
 // request waits (the shell's "kill %1": SIGTERM, then SIGCONT), stops no more: the wait for the
 // foreground gives up, and the run ends without having touched the terminal.
 TEST(PosixTerminal, EndRequestWhileWaitingForTheForeground) {
-  HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
+  EXPECT_TRUE(child_passed(status_of_child_on_terminal([](ChildTerminal& tty, ChildChecks& check) {
     const termios users = users_settings(tty);
     const pid_t run = fork();
     if (run == 0) {
       setpgid(0, 0);
       signals::install_handlers();
-      const bool held = signals::wait_for_foreground();
-      _exit(!held && signals::end_requested() ? 0 : 1);
+      controlling_terminal().take_over();
+      _exit(!controlling_terminal().in_foreground() && signals::end_requested() ? 0 : 1);
     }
     setpgid(run, run);
     if (!check(stopped(next_change(run)), "the run did not stop")) return;
@@ -525,14 +601,16 @@ TEST(PosixTerminal, EndRequestWhileWaitingForTheForeground) {
     check(exited_with(next_change(run), 0), "the wait went on despite the end request");
     check(differences(settings_of(tty), users).empty(), "the terminal was touched");
     check(tty.take_output() == "", "bytes were sent");
-  }));
+  })));
 }
 
 // A stand-in for the run's main loop in a process group of its own with the foreground: it takes
 // the terminal over as the run does, then draws a frame ("F") whenever the system state lets it,
 // until an end request arrives; then it draws the end's last frame where it may, gives the
 // terminal back as the run does and exits with 0.
-void draw_a_frame() { [[maybe_unused]] const ssize_t drawn = write(terminal::fd(), "F", 1); }
+void draw_a_frame() {
+  [[maybe_unused]] const ssize_t drawn = write(controlling_terminal().fd(), "F", 1);
+}
 
 pid_t start_run_loop(ChildTerminal& tty) {
   const pid_t run = fork();
@@ -542,9 +620,11 @@ pid_t start_run_loop(ChildTerminal& tty) {
     const auto system = make_posix_system_state();
     system->take_over();
     while (!signals::end_requested()) {
+      system->settle_continue();
       if (system->may_draw()) draw_a_frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    system->settle_continue();
     if (system->may_draw()) draw_a_frame();  // the end's last frame
     system->give_back();
     _exit(0);
@@ -583,8 +663,8 @@ TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
   const std::string handback(sequence::kHandback);
   for (const Story story : stories) {
     SCOPED_TRACE(static_cast<int>(story));
-    HOF_EXPECT_CHILD_PASSED(status_of_child_on_terminal([&](ChildTerminal& tty,
-                                                            ChildChecks& check) {
+    EXPECT_TRUE(child_passed(status_of_child_on_terminal([&](ChildTerminal& tty,
+                                                             ChildChecks& check) {
       const termios users = users_settings(tty);
       const termios run_mode = run_mode_of(users);
       const pid_t run = start_run_loop(tty);
@@ -638,7 +718,7 @@ TEST(PosixTerminal, StoppedAndContinuedAsByAShell) {
           tty.hand_foreground_to(getpgrp());
           break;
       }
-    }));
+    })));
   }
 }
 

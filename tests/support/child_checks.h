@@ -14,7 +14,8 @@ namespace hof {
 
 // Exit statuses of a child that could not make its checks at all; checks count below them.
 inline constexpr int kChildSetupFailed = 120;
-// The terminal module's descriptor is not the child's own controlling terminal (ChildTerminal).
+// The controlling terminal's descriptor is not the child's own controlling terminal
+// (ChildTerminal).
 inline constexpr int kChildTerminalNotItsOwn = 121;
 
 class ChildChecks {
@@ -51,30 +52,10 @@ inline ::testing::AssertionResult child_passed(int status) {
   }
   if (status == kChildTerminalNotItsOwn) {
     return ::testing::AssertionFailure()
-           << "terminal::fd() is not the child's controlling terminal";
+           << "controlling_terminal().fd() is not the child's controlling terminal";
   }
   return ::testing::AssertionFailure()
          << "the child's check " << status << " failed (its story is on standard error)";
 }
 
-// The terminal module opens /dev/tty once per process. When an earlier test of the same run
-// opened it in the test process itself, every child inherits that descriptor and none can have
-// a terminal of its own; ctest runs each test alone, where this cannot happen.
-inline bool terminal_opened_by_an_earlier_test(int status) {
-  return status == kChildTerminalNotItsOwn &&
-         ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
-}
-
 }  // namespace hof
-
-// Expects the child's exit status to tell that it passed every check; skips the test, with the
-// reason, when an earlier test of the run has taken the child's terminal from it.
-#define HOF_EXPECT_CHILD_PASSED(status)                                                 \
-  do {                                                                                  \
-    const int hof_child_status = (status);                                              \
-    if (::hof::terminal_opened_by_an_earlier_test(hof_child_status)) {                  \
-      GTEST_SKIP() << "an earlier test of this run opened the controlling terminal in " \
-                      "the test process; run this test on its own (as ctest does)";     \
-    }                                                                                   \
-    EXPECT_TRUE(::hof::child_passed(hof_child_status));                                 \
-  } while (false)

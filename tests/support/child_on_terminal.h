@@ -1,6 +1,7 @@
 // Test support: checks made in a child process (see child_checks.h) on a pseudo-terminal of its
-// own, which the terminal module's descriptor (/dev/tty) reaches as the child's controlling
-// terminal.
+// own, which the controlling terminal's state reaches as the child's controlling terminal: the
+// state the child inherits (a descriptor that an earlier test opened in the test process, say)
+// is reset first.
 #pragma once
 
 #include <utility>
@@ -13,13 +14,14 @@
 namespace hof {
 
 // Runs checks(tty, check) in a child on a new terminal of the size given; gives the child's
-// exit status, for child_passed or HOF_EXPECT_CHILD_PASSED.
+// exit status, for child_passed.
 template <typename Checks>
 int status_of_child_on_terminal(int rows, int columns, Checks&& checks) {
   return exit_status_of_child([&] {
     ChildTerminal tty;
     if (!tty.become_controlling(rows, columns)) return kChildSetupFailed;
-    if (!tty.is_controlling(terminal::fd())) return kChildTerminalNotItsOwn;
+    controlling_terminal().reset();
+    if (!tty.is_controlling(controlling_terminal().fd())) return kChildTerminalNotItsOwn;
     ChildChecks check;
     checks(tty, check);
     return check.status();
