@@ -175,8 +175,8 @@ TEST_F(FifoTest, NewFileThatIsAFifoReadSlowly) {
     EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), bulletin));
     const std::string got = reader.bytes_read();
     EXPECT_TRUE(c.holds->starts_with(got))
-        << "the reader got " << got.size() << " bytes that the file would not hold: "
-        << visible(got.substr(0, 80));
+        << "the reader got " << got.size()
+        << " bytes that the file would not hold: " << visible(got.substr(0, 80));
     expect_terminal_left_clean();
   }
 }

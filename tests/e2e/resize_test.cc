@@ -66,27 +66,44 @@ TEST_F(ResizeTest, DisplaysSurviveAResizeInTheSecondPause) {
   }
 }
 
-// Resized while the first command shows the plain file: once the command has ended, its display
-// stays on the screen behind the second prompt, in the program's mode of 25 x 80.
+// Resized while the first command shows the plain file, larger or smaller (a resize that only
+// the command's process group hears of, since it has the terminal's foreground): the screen is
+// drawn again on the new window, cut to it, and once the command has ended its display stays on
+// the screen behind the second prompt, in the program's mode of 25 x 80; the colour file's
+// display follows, cut to the window too.
 TEST_F(ResizeTest, ResizeDuringACommandKeepsItsDisplay) {
-  put_bulletin(kBulletin);
-  PtyOptions options = run_options();
-  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.0));
-  auto& screen = start(options);
-  ASSERT_TRUE(information_screen_shown());
-  press_at_pause("x");
-  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
-      << screen.screen_dump();
-  screen.resize(30, 100);
-  ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
-  EXPECT_EQ(screen.screen_row(1), kTitle);
-  EXPECT_EQ(screen.screen_row(2), "====");
-  EXPECT_EQ(screen.screen_row(4), kSmallEntryRow);
-  press_at_pause("y");
-  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  EXPECT_EQ(screen.screen_row(2), kTitle);
-  EXPECT_EQ(screen.screen_row(5), kColourEntryRow);
-  expect_terminal_left_clean();
+  struct Case {
+    int rows;
+    int columns;
+  };
+  for (const Case& c : {Case{30, 100}, Case{24, 70}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    put_bulletin(kBulletin);
+    PtyOptions options = run_options();
+    options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.0));
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+        << screen.screen_dump();
+    screen.resize(c.rows, c.columns);
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    const std::vector<std::string> plain = {cut(kTitle, c.columns), "====", "",
+                                            cut(kSmallEntryRow, c.columns)};
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(screen.screen_row(static_cast<int>(i) + 1), plain[i]) << screen.screen_dump();
+    }
+    for (int row = 5; row <= c.rows; ++row) {
+      if (row == 23) continue;
+      EXPECT_EQ(screen.screen_row(row), "") << "row " << row;
+    }
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    EXPECT_EQ(screen.screen_row(2), cut(kTitle, c.columns));
+    EXPECT_EQ(screen.screen_row(5), cut(kColourEntryRow, c.columns));
+    for (int row = 6; row <= c.rows; ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
+    expect_terminal_left_clean();
+  }
 }
 
 }  // namespace
