@@ -94,10 +94,10 @@ void set_up_on_fakes(PosixRun& run, bool for_want_of_memory) {
   run.processes = std::make_unique<FakeProcessStarter>();
   run.system = std::make_unique<FakeSystemState>();
   run.channels = std::make_unique<ChannelTable>(*run.files);
-  run.console = std::make_unique<ConsoleServices>(
-      ConsoleHost{*run.display, *run.keyboard, *run.clock, *run.processes, *run.streams,
-                  *run.system},
-      *run.channels);
+  run.console =
+      std::make_unique<ConsoleServices>(ConsoleHost{*run.display, *run.keyboard, *run.clock,
+                                                    *run.processes, *run.streams, *run.system},
+                                        *run.channels);
   run.console->start_up();
 }
 
