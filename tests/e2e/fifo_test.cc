@@ -144,28 +144,18 @@ TEST_F(FifoTest, BulletinFedInPiecesThroughAFifoThatStaysOpen) {
 
 // A new file that is a FIFO, read slowly, with more output for it than the FIFO holds: a FIFO
 // cannot be cut to length 0, so the run ends with "Path/File access error" and status 255,
-// within the bound. Whatever reached the reader is the start of what the file would hold, and
-// the bulletin is as it was.
+// within the bound; nothing is written into the FIFO, not even at the closing after the fault,
+// and the bulletin is as it was.
 TEST_F(FifoTest, NewFileThatIsAFifoReadSlowly) {
-  // Titles long enough that either new file holds more than a page.
-  const std::string title = "Hall of Fame " + std::string(2500, '*');
-  const std::string subtitle = std::string(2500, '=');
-  const std::string bulletin = title + "\r\n" + subtitle + "\r\n12/01  Alpha .........  500\r\n";
-  const std::string plain = title + "\r\n" + subtitle + "\r\n \r\n" + kSmallEntryRow + "\r\n";
-  const std::string colour = "\x1b[2J\r\n\x1b[1;34m" + title + "\r\n\x1b[1;31m" + subtitle +
-                             kSmallColour.substr(kSmallColour.find("\r\n \r\n"));
-  struct Case {
-    std::string name;
-    const std::string* holds;  // what the file would hold
-  };
-  const Case cases[] = {{"NEWHOF.ASC", &plain}, {"NEWHOF.ANS", &colour}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(name));
+  // Titles long enough that either new file would hold more than a page: both take them.
+  const std::string bulletin = "Hall of Fame " + std::string(2500, '*') + "\r\n" +
+                               std::string(2500, '=') + "\r\n12/01  Alpha .........  500\r\n";
+  for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) {
+    SCOPED_TRACE(name);
+    for (const char* made : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(made));
     put_bulletin(bulletin);
-    SlowReader reader(in_folder(c.name));
-    ASSERT_TRUE(reader.ready()) << "no FIFO of one page at " << c.name;
-    ASSERT_GT(c.holds->size(), 4096u);
+    SlowReader reader(in_folder(name));
+    ASSERT_TRUE(reader.ready()) << "no FIFO of one page at " << name;
 
     auto& screen = start();
     ASSERT_TRUE(information_screen_shown());
@@ -174,9 +164,8 @@ TEST_F(FifoTest, NewFileThatIsAFifoReadSlowly) {
     EXPECT_EQ(answer_key_prompt(), kFaultStatus) << screen.screen_dump();
     EXPECT_TRUE(file_holds(in_folder("ZUZAVU.VUZ"), bulletin));
     const std::string got = reader.bytes_read();
-    EXPECT_TRUE(c.holds->starts_with(got))
-        << "the reader got " << got.size()
-        << " bytes that the file would not hold: " << visible(got.substr(0, 80));
+    EXPECT_EQ(got.size(), 0u) << "the FIFO that was never cut got bytes: "
+                              << visible(got.substr(0, 80));
     expect_terminal_left_clean();
   }
 }
