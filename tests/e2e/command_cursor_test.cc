@@ -1,7 +1,8 @@
 // The cursor while a command runs, on a terminal whose terminfo entry shapes it (xterm's Ss and
 // Se): an underline for as long as the command runs, also after the run has drawn its screen
-// again in the middle of the command (a stop and a continue, whose stop gave the terminal its own
-// shape back), and the terminal's own shape once the command has ended.
+// again in the middle of the command (after a resize of the window, or a stop and a continue,
+// whose stop gave the terminal its own shape back), and the terminal's own shape once the
+// command has ended.
 #include <signal.h>
 
 #include <regex>
