@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -36,15 +37,15 @@ std::vector<std::string> cut_after(const std::string& bytes, const std::vector<s
   return pieces;
 }
 
-// The reading end of a FIFO that holds one page, read a little at a time by a thread of its
-// own, as a slow program reads it, until the reader goes away.
+// The reading end of a FIFO made to hold one page (the least a pipe holds), read a little at a
+// time by a thread of its own, as a slow program reads it, until the reader goes away.
 class SlowReader {
  public:
   explicit SlowReader(const std::filesystem::path& fifo) {
     if (mkfifo(fifo.c_str(), 0600) != 0) return;
     fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return;
-    page_ = fcntl(fd_, F_SETPIPE_SZ, 4096);
+    holds_ = fcntl(fd_, F_SETPIPE_SZ, 4096);
     reading_ = std::thread([this] {
       while (!stop_) {
         char bytes[64];
@@ -65,8 +66,9 @@ class SlowReader {
   SlowReader(const SlowReader&) = delete;
   SlowReader& operator=(const SlowReader&) = delete;
 
-  // Whether the FIFO is there, open, and holds a page at most.
-  bool ready() const { return fd_ >= 0 && page_ > 0 && page_ <= 4096; }
+  // Whether the FIFO is there and open, and the bytes it holds.
+  bool ready() const { return fd_ >= 0 && holds_ > 0; }
+  std::size_t holds() const { return static_cast<std::size_t>(holds_); }
   std::string bytes_read() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return read_;
@@ -74,7 +76,7 @@ class SlowReader {
 
  private:
   int fd_ = -1;
-  int page_ = -1;
+  int holds_ = -1;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string read_;
@@ -147,15 +149,18 @@ TEST_F(FifoTest, BulletinFedInPiecesThroughAFifoThatStaysOpen) {
 // within the bound; nothing is written into the FIFO, not even at the closing after the fault,
 // and the bulletin is as it was.
 TEST_F(FifoTest, NewFileThatIsAFifoReadSlowly) {
-  // Titles long enough that either new file would hold more than a page: both take them.
-  const std::string bulletin = "Hall of Fame " + std::string(2500, '*') + "\r\n" +
-                               std::string(2500, '=') + "\r\n12/01  Alpha .........  500\r\n";
   for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) {
     SCOPED_TRACE(name);
     for (const char* made : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(made));
-    put_bulletin(bulletin);
     SlowReader reader(in_folder(name));
-    ASSERT_TRUE(reader.ready()) << "no FIFO of one page at " << name;
+    ASSERT_TRUE(reader.ready()) << "no FIFO at " << name;
+    // Titles long enough that either new file would hold more than the FIFO: both take them,
+    // and each is at most as long as a colour title can be.
+    const std::size_t title_length = std::min<std::size_t>(reader.holds() / 2 + 100, 32760);
+    const std::string bulletin = std::string(title_length, '*') + "\r\n" +
+                                 std::string(title_length, '=') +
+                                 "\r\n12/01  Alpha .........  500\r\n";
+    put_bulletin(bulletin);
 
     auto& screen = start();
     ASSERT_TRUE(information_screen_shown());
