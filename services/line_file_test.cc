@@ -224,11 +224,13 @@ TEST(LineFileTest, MemoryThatRunsOut) {
     int fault;
   };
   const Case cases[] = {
-      {"opening the bulletin", [&] { channels.open_for_input(1, "ZUzavu.vuz"); }, kOutOfMemory},
-      {"opening a new file", [&] { channels.open_for_output(2, "newhof.asc"); }, kOutOfMemory},
-      {"reading a long line", [&] { channels.read_line(3); }, kOutOfStringSpace},
+      {"opening the bulletin", [&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); },
+       kOutOfMemory},
+      {"opening a new file", [&] { channels.open_for_output(2, "newhof.asc", kTestPlace); },
+       kOutOfMemory},
+      {"reading a long line", [&] { channels.read_line(3, kTestPlace); }, kOutOfStringSpace},
   };
-  channels.open_for_input(3, "ZUzavu.vuz");
+  channels.open_for_input(3, "ZUzavu.vuz", kTestPlace);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
     int fault = 0;
