@@ -16,7 +16,8 @@ enum class StartFailure {
   other,      // it could not be started for any other reason (no such file, say)
 };
 
-// Receives a command's output as it arrives.
+// Receives a command's output as it arrives; no bytes at a look while the command is quiet (a
+// few times a second), so that the screen can be brought up to date meanwhile.
 using OutputSink = std::function<void(std::string_view bytes)>;
 
 class ProcessStarter {

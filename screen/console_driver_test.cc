@@ -416,6 +416,36 @@ TEST(ConsoleDriverHostile, PrivateAndIntermediateFormsAreDropped) {
   }
 }
 
+// An escape sequence with intermediate bytes (a set designation, a line's size, the screen
+// alignment test) is dropped, whatever its final byte: one that ends like ESC 8 does not
+// restore the cursor saved before, and one that ends like ESC 7 does not save it, so an ESC 8
+// afterwards still goes back to the place saved by the ESC 7.
+TEST(ConsoleDriverHostile, EscapeSequencesWithIntermediateBytesDoNothing) {
+  const std::vector<std::string> sequences = {
+      "\x1b#8", "\x1b(8", "\x1b)8", "\x1b*8",  "\x1b 8",  "\x1b%8", "\x1b#7",
+      "\x1b(7", "\x1b)7", "\x1b 7", "\x1b$(8", "\x1b (7", "\x1b#3", "\x1b(0",
+  };
+  for (const std::string& sequence : sequences) {
+    SCOPED_TRACE(sequence.substr(1));
+    ConsoleDriver driver;
+    CellScreen screen = blank_screen();
+    // Saved at row 1 column 3, then on to row 3 column 5 in green; the sequence there.
+    driver.feed(screen,
+                "ab\x1b"
+                "7\r\n\r\ncdef\x1b[32m");
+    driver.feed(screen, sequence + "X");
+    EXPECT_EQ(row_text(screen, 1), "ab");
+    EXPECT_EQ(row_text(screen, 3), "cdefX");
+    EXPECT_EQ(screen.at(3, 5), (Cell{'X', 0x02}));
+    // Whatever the sequence did, the place saved before is still the one that ESC 8 restores.
+    driver.feed(screen,
+                "\x1b"
+                "8Y");
+    EXPECT_EQ(row_text(screen, 1), "abY");
+    EXPECT_EQ(attribute_in_force(driver), 0x02);
+  }
+}
+
 // Malformed, truncated and overlong sequences end without a crash and leave no raw ESC.
 TEST(ConsoleDriverHostile, MalformedSequences) {
   struct Case {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/fake/file_system.h"
 #include "services/channel_table.h"
 #include "tests/support/callers_place.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/fault_of.h"
 #include "tests/support/test_place.h"
 
@@ -202,6 +204,42 @@ TEST(LineFileTest, AtEndConsumesNothing) {
   EXPECT_EQ(channels.read_line(1, kTestPlace), "one");
   EXPECT_EQ(channels.read_line(1, kTestPlace), "two");
   EXPECT_TRUE(channels.at_end(1, kTestPlace));
+}
+
+// Memory that runs out: at an open there is no room for the file and its buffer, fault 7 "Out
+// of memory"; while a line is read there is none for the text, fault 14 "Out of string space".
+TEST(LineFileTest, MemoryThatRunsOut) {
+  if (!FailingAllocations::available()) {
+    GTEST_SKIP() << "a sanitizer build keeps operator new its own";
+  }
+  // Blocks of this size and more cannot be had: a file's buffer is one, and so is a long line.
+  constexpr std::size_t kLargestToBeHad = 256;
+  const std::string long_line(2000, 'a');
+  FakeFileSystem files;
+  files.add_file("ZUZAVU.VUZ", long_line + "\r\n");
+  ChannelTable channels(files);
+  struct Case {
+    const char* story;
+    std::function<void()> call;
+    int fault;
+  };
+  const Case cases[] = {
+      {"opening the bulletin", [&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); },
+       kOutOfMemory},
+      {"opening a new file", [&] { channels.open_for_output(2, "newhof.asc", kTestPlace); },
+       kOutOfMemory},
+      {"reading a long line", [&] { channels.read_line(3, kTestPlace); }, kOutOfStringSpace},
+  };
+  channels.open_for_input(3, "ZUzavu.vuz", kTestPlace);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    int fault = 0;
+    {
+      const FailingAllocations short_of_memory(kLargestToBeHad);
+      fault = fault_of(c.call);
+    }
+    EXPECT_EQ(fault, c.fault);
+  }
 }
 
 // A fault carries the place of the caller's own call, also when it is raised by the name

@@ -1,7 +1,7 @@
 // The display on the controlling terminal: the renderer's frames, one write each, in the
 // terminal's character set and with the cursor shapes of its terminfo entry. After a resize of
-// the window (SIGWINCH), or a stop and a continue, the next frame redraws the whole model on the
-// window as it is now.
+// the window (SIGWINCH, or a size that differs from the last frame's), or a stop and a continue,
+// the next frame redraws the whole model on the window as it is now.
 #include "host/display.h"
 
 #include <poll.h>
@@ -39,8 +39,12 @@ class PosixDisplay final : public Display {
 
   void present(const CellScreen& screen) override {
     if (fd_ < 0) return;
-    if (controlling_terminal().take_redraw()) {
-      renderer_.set_window(window_size().value_or(DisplaySize{screen.rows, screen.columns}));
+    // While a command has the terminal's foreground, a resize of the window signals the
+    // command's process group alone: the window's size is asked before every frame too.
+    const std::optional<DisplaySize> window = window_size();
+    if (controlling_terminal().take_redraw() || window != drawn_window_) {
+      drawn_window_ = window;
+      renderer_.set_window(window.value_or(DisplaySize{screen.rows, screen.columns}));
     }
     write_all(renderer_.frame(screen));
   }
@@ -86,6 +90,7 @@ class PosixDisplay final : public Display {
 
   int fd_;  // the controlling terminal, -1 without one
   Renderer renderer_;
+  std::optional<DisplaySize> drawn_window_;  // the window's size at the last frame
 };
 
 }  // namespace

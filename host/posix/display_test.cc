@@ -193,6 +193,64 @@ TEST(PosixDisplay, RedrawInFullAfterAResize) {
       })));
 }
 
+// While a command runs (the cursor shown as an underline, on an xterm whose entry says how), a
+// resize of the window, a resize that only the command's process group hears of, or a stop and
+// a continue: the next frame draws the whole model again on the window as it is and gives the
+// cursor the underline again, for a terminal that may have lost it (a stop gave it its own
+// shape back; a reattached session shows the shape of another terminal). The frame after it
+// sends nothing.
+TEST(PosixDisplay, RedrawDuringACommandGivesTheUnderlineAgain) {
+  enum class Event { resize, unheard_resize, continued };
+  struct Case {
+    const char* story;
+    Event event;
+  };
+  const Case cases[] = {
+      {"a resize", Event::resize},
+      {"a resize heard by the command alone", Event::unheard_resize},
+      {"a stop and a continue", Event::continued},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    EXPECT_TRUE(child_passed(
+        status_of_child_on_terminal(25, 80, [&c](ChildTerminal& tty, ChildChecks& check) {
+          describe_terminal("xterm");
+          signals::install_handlers();
+          const auto display = make_posix_display();
+          CellScreen screen = small_screen();
+          screen.cursor_visible = true;
+          screen.cursor_shape = CursorShape::underline;
+          display->present(screen);
+          check(tty.take_output().value_or("").find("\x1b[3 q") != std::string::npos,
+                "no underline for the command");
+
+          if (c.event == Event::resize) {
+            tty.resize(30, 100);  // SIGWINCH to the foreground group: the child
+          } else if (c.event == Event::unheard_resize) {
+            struct sigaction ignore {};
+            struct sigaction before {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGWINCH, &ignore, &before);
+            tty.resize(30, 100);
+            sigaction(SIGWINCH, &before, nullptr);
+          } else {
+            kill(getpid(), SIGCONT);
+          }
+          display->present(screen);
+          const std::string frame = tty.take_output().value_or("");
+          const int rows = c.event == Event::continued ? 25 : 30;
+          const int columns = c.event == Event::continued ? 80 : 100;
+          Emulator fresh(rows, columns);
+          fresh.feed(frame);
+          check(shows_small_screen(fresh), "the model is not drawn again whole: " + visible(frame));
+          check(frame.find("\x1b[3 q") != std::string::npos && frame.ends_with("\x1b[?25h"),
+                "the redraw does not give the cursor its underline and show it: " + visible(frame));
+          display->present(screen);
+          check(tty.take_output() == "", "a second frame sent bytes");
+        })));
+  }
+}
+
 // The model of a 255 x 255 display, every cell a letter in a colour of its own next to its
 // neighbours': a frame far larger than the terminal takes at once.
 CellScreen large_screen() {

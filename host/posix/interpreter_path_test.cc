@@ -3,12 +3,17 @@
 #include "host/interpreter_path.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_checks.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace hof {
@@ -100,6 +105,57 @@ TEST(InterpreterPath, BuildFolderThenHelperFolderThenConfigured) {
         lookup.expected == kConfigured ? configured_interpreter() : tree.path(lookup.expected);
     EXPECT_EQ(interpreter_for_program(tree.path("bin/hofrepair")), expected);
   }
+}
+
+// The configured install's helper folder holds a hofcmd too (the package is installed there as
+// well): a tree installed under another prefix, or moved whole, still takes its own helper, the
+// one found from the program's place; the configured one serves only a tree without a helper
+// that runs. The configured folder is made in a private mount namespace, on a tmpfs, so that
+// nothing outside the test sees it; that needs root, without which the test is skipped.
+TEST(InterpreterPath, RelocatedHelperBeforeTheConfiguredOne) {
+  constexpr int kCannotMount = 98;
+  const std::vector<LookupCase> cases = {
+      {"both hold one", {{"libexec/hofrepair/hofcmd", Kind::program}}, "libexec/hofrepair/hofcmd"},
+      {"the tree's cannot be run", {{"libexec/hofrepair/hofcmd", Kind::plain_file}}, kConfigured},
+      {"the tree has none", {}, kConfigured},
+  };
+  std::vector<std::unique_ptr<Tree>> trees;
+  for (const LookupCase& lookup : cases) {
+    trees.push_back(std::make_unique<Tree>());
+    trees.back()->add({"bin/hofrepair", Kind::program});
+    for (const Entry& entry : lookup.entries) trees.back()->add(entry);
+  }
+  const fs::path configured = configured_interpreter();
+  // The deepest folder of the configured one that exists gets the tmpfs: it must hold none of
+  // the trees, and it is never the root.
+  fs::path mount_point = configured.parent_path();
+  while (!fs::exists(mount_point)) mount_point = mount_point.parent_path();
+  if (mount_point == mount_point.root_path() ||
+      trees.front()->path("").starts_with(mount_point.string())) {
+    GTEST_SKIP() << "no folder to mount a tmpfs on for " << configured;
+  }
+  const int status = exit_status_of_child([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return kCannotMount;
+    }
+    std::error_code error;
+    fs::create_directories(configured.parent_path(), error);
+    std::ofstream(configured) << "#!/bin/sh\n";
+    fs::permissions(configured, fs::perms::owner_all, error);
+    ChildChecks check;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const std::string expected = cases[i].expected == kConfigured
+                                       ? configured.string()
+                                       : trees[i]->path(cases[i].expected);
+      const std::string found = interpreter_for_program(trees[i]->path("bin/hofrepair"));
+      check(found == expected, cases[i].name + ": " + found);
+    }
+    return check.status();
+  });
+  if (status == kCannotMount) GTEST_SKIP() << "mounting a tmpfs needs root (CAP_SYS_ADMIN)";
+  EXPECT_TRUE(child_passed(status));
 }
 
 // The configured helper is an absolute path in the helper folder: never a file of the current

@@ -131,14 +131,15 @@ class RunningProgram {
       controlling_terminal().keep_lent();
       pollfd fds[3] = {{output, POLLIN, 0}, {pidfd_, POLLIN, 0}, {signals::end_fd(), POLLIN, 0}};
       poll(fds, 3, kLookIntervalMs);  // a negative descriptor is passed over
-      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-          pass_on(output, sink) == Pipe::closed) {
-        output = -1;
-      }
+      const bool output_came = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      if (output_came && pass_on(output, sink) == Pipe::closed) output = -1;
       if (ended()) {
         pass_on_what_waits(output, sink);
         return;
       }
+      // A quiet look: the sink may bring the screen up to date (after a resize of the window,
+      // or a stop and a continue) while the program writes nothing.
+      if (!output_came) hand_on(sink, nullptr, 0);
     }
   }
 

@@ -131,33 +131,57 @@ TEST(PosixStandardStreams, OnlyTheControllingTerminalIsTheConsole) {
 // Standard output into a pipe whose reader has stopped reading (a pager that shows its first
 // screen, say): the write waits; a resize of the window or a continue meanwhile does not send it
 // into the full pipe, where nothing could wake it; and a request to end the run ends the wait at
-// once.
+// once. A pipe with room for one page left takes one piece and no more, so that the write never
+// sleeps in the pipe for the rest, where a request that comes meanwhile (here: handled by
+// another thread, as one that comes just before the write) could not reach it.
 TEST(PosixStandardStreams, FullPipeWaitOutlastsOtherSignalsAndEndsOnARequest) {
-  for (const int meanwhile : {SIGWINCH, SIGCONT}) {
-    SCOPED_TRACE(sigabbrev_np(meanwhile));
-    const int status = exit_status_of_child([meanwhile] {
+  struct Case {
+    const char* story;
+    int meanwhile;   // a signal before the request, or 0
+    bool page_free;  // the reader took one page out before the write; the request is then
+                     // handled by the other thread
+  };
+  const Case cases[] = {
+      {"full, a resize meanwhile", SIGWINCH, false},
+      {"full, a continue meanwhile", SIGCONT, false},
+      {"room for one page", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    const int status = exit_status_of_child([&c] {
       signals::install_handlers();
       int ends[2];
       if (pipe(ends) != 0) return kChildSetupFailed;
       // Filled to the brim, then blocking again, as a pipe that a shell sets up.
       fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-      const std::string block(4096, 'f');
+      std::string block(4096, 'f');
       while (write(ends[1], block.data(), block.size()) > 0) {
       }
       fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) & ~O_NONBLOCK);
+      if (c.page_free && read(ends[0], block.data(), block.size()) != 4096) {
+        return kChildSetupFailed;
+      }
       if (dup2(ends[1], STDOUT_FILENO) < 0) return kChildSetupFailed;
       const auto streams = make_posix_standard_streams();
 
-      // The signals are handled in the writing thread: the other one holds them off.
+      // The signals are handled in the writing thread, the other one holding them off; or the
+      // request in the other thread, the writing one holding it off.
+      sigset_t request;
+      sigemptyset(&request);
+      sigaddset(&request, SIGTERM);
+      if (c.page_free) pthread_sigmask(SIG_BLOCK, &request, nullptr);
       const pid_t writing = this_thread_number();
       std::atomic<bool> returned{false};
       std::thread sender([&] {
         sigset_t held;
         sigfillset(&held);
         pthread_sigmask(SIG_BLOCK, &held, nullptr);
+        if (c.page_free) pthread_sigmask(SIG_UNBLOCK, &request, nullptr);
         wait_until_polling(writing);
-        kill(getpid(), meanwhile);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (c.meanwhile != 0) {
+          kill(getpid(), c.meanwhile);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         kill(getpid(), SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!returned && std::chrono::steady_clock::now() < deadline) {

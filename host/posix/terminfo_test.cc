@@ -333,7 +333,8 @@ TEST(Terminfo, FirstReadableEntryOnThePath) {
             "(none)");
 }
 
-// Only "%p1", "%d" and "%%" are taken, and padding is left out; anything else gives nothing.
+// Only "%p1", "%d" and "%%" are taken, and padding is left out wherever it stands; anything
+// else gives nothing.
 TEST(Terminfo, ExpandedCapabilities) {
   struct Case {
     std::string capability;
@@ -346,6 +347,10 @@ TEST(Terminfo, ExpandedCapabilities) {
       {kXtermOwnShape, std::nullopt, kXtermOwnShape},
       {"\x1b[2 q$<5>", std::nullopt, "\x1b[2 q"},
       {"\x1b[2 q$<2.5*/>", std::nullopt, "\x1b[2 q"},
+      // Padding in the middle: every byte after it is kept, a parameter's code included.
+      {"\x1b[$<5>2 q", std::nullopt, "\x1b[2 q"},
+      {"\x1b[%p1$<2*>%d q", 3, "\x1b[3 q"},
+      {"\x1b[$<1>$<2/>2 q", std::nullopt, "\x1b[2 q"},
       {"a$<x>b", std::nullopt, "a$<x>b"},
       {"100%%", std::nullopt, "100%"},
       {"%p1%d%p1%d", 4, "44"},

@@ -120,5 +120,43 @@ TEST_F(OutOfMemoryTest, FromTheSettingUpToTheFirstPrompt) {
 #endif
 }
 
+// One allocation that fails in the setting up (the screen of a 255 x 255 window), through a
+// preloaded operator new: for want of memory, the report "Out of memory" and status 255; with an
+// exception of another kind (a slip of the program), the runtime's own end, SIGABRT, and never
+// "Out of memory". Either way the terminal's settings come back.
+TEST_F(OutOfMemoryTest, FailedAllocationOfEachKind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's runtime must come first and keeps operator new its own";
+#else
+  struct Case {
+    std::string story;
+    std::string failure;  // HOF_FAIL_NEW_WITH
+    bool out_of_memory;
+  };
+  const Case cases[] = {
+      {"a lack of memory", "bad_alloc", true},
+      {"an exception of another kind", "other", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    PtyOptions options = run_options();
+    options.rows = kLargest;
+    options.columns = kLargest;
+    options.environment.push_back(std::string("LD_PRELOAD=") + FAILING_NEW_PATH);
+    options.environment.push_back("HOF_FAIL_NEW_FROM=100000");
+    options.environment.push_back("HOF_FAIL_NEW_WITH=" + c.failure);
+    auto& screen = start(options);
+    if (c.out_of_memory) {
+      EXPECT_NE(wait_for_fault_line(kOutOfMemory), 0) << screen.screen_dump();
+      EXPECT_EQ(answer_key_prompt(), kFaultStatus);
+    } else {
+      EXPECT_EQ(screen.wait_for_exit(), 128 + SIGABRT) << screen.screen_dump();
+      EXPECT_FALSE(screen.wait_for_text(kOutOfMemory, milliseconds(0))) << screen.screen_dump();
+    }
+    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()));
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace hof::e2e

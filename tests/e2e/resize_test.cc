@@ -19,74 +19,90 @@ std::string cut(const std::string& row, int columns) {
   return shown;
 }
 
-using ResizeTest = HofRunTest;
+struct Window {
+  int rows;
+  int columns;
+};
 
-// Resized during the second pause, smaller and larger: the plain file's display is drawn again
-// as it stands, then the colour file's display follows, both cut to the window.
-TEST_F(ResizeTest, DisplaysSurviveAResizeInTheSecondPause) {
-  struct Case {
-    int rows;
-    int columns;
-  };
-  for (const Case& c : {Case{20, 60}, Case{30, 100}}) {
-    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
-    put_bulletin(kBulletin);
-    auto& screen = start();
-    ASSERT_TRUE(information_screen_shown());
-    press_at_pause("x");
-    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
-    screen.resize(c.rows, c.columns);
-
-    const std::vector<std::string> plain = {cut(kTitle, c.columns), "====", "",
-                                            cut(kSmallEntryRow, c.columns)};
+class ResizeTest : public HofRunTest {
+ protected:
+  // The plain file's display on the window, cut to it, with the second prompt on row 23 where
+  // the window has one and nothing else on the screen; waits for it, within the bound.
+  void expect_plain_file_shown(const Window& window) {
+    auto& screen = session();
+    const std::vector<std::string> plain = {cut(kTitle, window.columns), "====", "",
+                                            cut(kSmallEntryRow, window.columns)};
     EXPECT_TRUE(screen.wait_until([&] {
       for (std::size_t i = 0; i < plain.size(); ++i) {
         if (screen.screen_row(static_cast<int>(i) + 1) != plain[i]) return false;
       }
       return true;
     })) << screen.screen_dump();
-    if (c.rows >= 23) {
+    if (window.rows >= 23) {
       EXPECT_EQ(screen.screen_row(23), kSecondPrompt);
       EXPECT_EQ(screen.cursor(), (CursorPosition{23, 28}));
     }
-    for (int row = 5; row <= c.rows; ++row) {
+    for (int row = 5; row <= window.rows; ++row) {
       if (row == 23) continue;
       EXPECT_EQ(screen.screen_row(row), "") << "row " << row;
     }
+  }
 
-    press_at_pause("y");
-    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-    const std::vector<std::string> colour = {"", cut(kTitle, c.columns), "====", "",
-                                             cut(kColourEntryRow, c.columns)};
+  // The colour file's display at the end, cut to the window, and nothing else on the screen.
+  void expect_colour_file_shown(const Window& window) {
+    auto& screen = session();
+    const std::vector<std::string> colour = {"", cut(kTitle, window.columns), "====", "",
+                                             cut(kColourEntryRow, window.columns)};
     for (std::size_t i = 0; i < colour.size(); ++i) {
       EXPECT_EQ(screen.screen_row(static_cast<int>(i) + 1), colour[i]) << screen.screen_dump();
     }
-    for (int row = 6; row <= c.rows; ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
+    for (int row = 6; row <= window.rows; ++row) EXPECT_EQ(screen.screen_row(row), "") << row;
+  }
+};
+
+// Resized during the second pause, smaller and larger: the plain file's display is drawn again
+// as it stands, then the colour file's display follows, both cut to the window.
+TEST_F(ResizeTest, DisplaysSurviveAResizeInTheSecondPause) {
+  for (const Window& window : {Window{20, 60}, Window{30, 100}}) {
+    SCOPED_TRACE(std::to_string(window.rows) + " x " + std::to_string(window.columns));
+    put_bulletin(kBulletin);
+    auto& screen = start();
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    screen.resize(window.rows, window.columns);
+    expect_plain_file_shown(window);
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    expect_colour_file_shown(window);
     expect_terminal_left_clean();
   }
 }
 
-// Resized while the first command shows the plain file: once the command has ended, its display
-// stays on the screen behind the second prompt, in the program's mode of 25 x 80.
+// Resized while the first command shows the plain file, larger or smaller (a resize that only
+// the command's process group hears of, since it has the terminal's foreground): the screen is
+// drawn again on the new window, cut to it, and once the command has ended its display stays on
+// the screen behind the second prompt, in the program's mode of 25 x 80; the colour file's
+// display follows, cut to the window too.
 TEST_F(ResizeTest, ResizeDuringACommandKeepsItsDisplay) {
-  put_bulletin(kBulletin);
-  PtyOptions options = run_options();
-  options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.0));
-  auto& screen = start(options);
-  ASSERT_TRUE(information_screen_shown());
-  press_at_pause("x");
-  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
-      << screen.screen_dump();
-  screen.resize(30, 100);
-  ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
-  EXPECT_EQ(screen.screen_row(1), kTitle);
-  EXPECT_EQ(screen.screen_row(2), "====");
-  EXPECT_EQ(screen.screen_row(4), kSmallEntryRow);
-  press_at_pause("y");
-  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  EXPECT_EQ(screen.screen_row(2), kTitle);
-  EXPECT_EQ(screen.screen_row(5), kColourEntryRow);
-  expect_terminal_left_clean();
+  for (const Window& window : {Window{30, 100}, Window{24, 70}}) {
+    SCOPED_TRACE(std::to_string(window.rows) + " x " + std::to_string(window.columns));
+    put_bulletin(kBulletin);
+    PtyOptions options = run_options();
+    options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 1.0));
+    auto& screen = start(options);
+    ASSERT_TRUE(information_screen_shown());
+    press_at_pause("x");
+    ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
+        << screen.screen_dump();
+    screen.resize(window.rows, window.columns);
+    ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
+    expect_plain_file_shown(window);
+    press_at_pause("y");
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+    expect_colour_file_shown(window);
+    expect_terminal_left_clean();
+  }
 }
 
 }  // namespace

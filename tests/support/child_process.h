@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,23 +42,31 @@ inline void kill_with_descendants(pid_t root) {
   for (const pid_t member : family) kill(member, SIGKILL);
 }
 
-// Runs the action in a child process and gives the exit status it returns; -1 when the child
-// could not be made, did not exit normally, or had to be killed after twenty seconds.
-inline int exit_status_of_child(const std::function<int()>& action) {
+// Runs the action in a child process and gives its status as waitpid(2) tells it (the action's
+// value as the exit status); nullopt when the child could not be made or had to be killed after
+// twenty seconds.
+inline std::optional<int> wait_status_of_child(const std::function<int()>& action) {
   const pid_t child = fork();
   if (child == 0) _exit(action());
-  if (child < 0) return -1;
+  if (child < 0) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill_with_descendants(child);
       waitpid(child, &status, 0);
-      return -1;
+      return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
+}
+
+// The same, giving the exit status that the action returns; -1 when the child could not be
+// made, did not exit normally, or had to be killed after twenty seconds.
+inline int exit_status_of_child(const std::function<int()>& action) {
+  const std::optional<int> status = wait_status_of_child(action);
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 }  // namespace hof
