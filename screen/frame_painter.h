@@ -20,6 +20,8 @@
 
 namespace hof {
 
+struct RowScroll;  // row_scroll.h
+
 inline constexpr std::int8_t kAnyColour = -2;  // the foreground of a blank: it shows none
 
 // How a cell looks on the terminal: its look code (GlyphTable::look) and colours. Cells that
@@ -61,6 +63,12 @@ class FramePainter {
   // Leaves the terminal in its own colours and its ASCII set (in use), with the cursor at the
   // cell; the terminal shows the target already.
   PaintState finish(PaintState state, int cursor_row, int cursor_column) const;
+  // Lets the terminal scroll the rows as the RowScroll says, before the cells are painted: the
+  // whole window by line feeds on its last row, a band by line feeds on the band's last row
+  // within a scroll region that is set, then reset to the whole window. The rows come in
+  // blank in the terminal's own colours: the pen's background is its own first, since a
+  // terminal may fill them with the present background. The G0 set is left as it is.
+  PaintState scroll(PaintState state, const RowScroll& scroll) const;
 
  private:
   // What the terminal shows while a plan is painted: the cells as they were, a cleared

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -666,6 +667,167 @@ TEST(Renderer, RandomFramesStayInStep) {
             << "round " << round;
         ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
       }
+    }
+  }
+}
+
+// Every scroll region that a frame sets is the whole window again before the frame ends.
+::testing::AssertionResult regions_reset(const std::string& frame) {
+  bool region_set = false;
+  for (std::size_t at = frame.find("\x1b["); at != std::string::npos;
+       at = frame.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < frame.size() &&
+           (std::isdigit(static_cast<unsigned char>(frame[end])) || frame[end] == ';')) {
+      ++end;
+    }
+    if (end < frame.size() && frame[end] == 'r') region_set = end > at + 2;
+  }
+  if (region_set) return ::testing::AssertionFailure() << "a scroll region left set";
+  return ::testing::AssertionSuccess();
+}
+
+// Rows scrolled as the console driver scrolls them (every row, the last one included) and as
+// the program's text window scrolls (the rows above the last), in the model's size and in
+// windows that clip it or leave room below it: the terminal scrolls them (by line feeds on the
+// last row, or in a scroll region, never in one on a PC ANSI terminal), and the bytes are fewer
+// than writing the shifted rows again.
+TEST(Renderer, ScrolledRowsAreScrolledByTheTerminal) {
+  struct Case {
+    const char* story;
+    CharacterSet set;
+    DisplaySize window;
+    int top, bottom, count;
+    std::string scroll;  // what the frame must hold to scroll
+  };
+  const std::vector<Case> cases = {
+      {"a line end on the last row", CharacterSet::utf8, {6, 12}, 1, 6, 1, "\x1b[6H\n"},
+      {"three line ends on the last row", CharacterSet::utf8, {6, 12}, 1, 6, 3, "\n\n\n"},
+      {"the text window above the last row",
+       CharacterSet::utf8,
+       {6, 12},
+       1,
+       5,
+       1,
+       "\x1b[1;5r\x1b[5H\n\x1b[r"},
+      {"the text window in a taller window",
+       CharacterSet::ascii,
+       {9, 12},
+       1,
+       5,
+       2,
+       "\x1b[1;5r\x1b[5H\n\n\x1b[r"},
+      {"the model's rows in a window with blank rows below them",
+       CharacterSet::eight_bit,
+       {8, 12},
+       1,
+       6,
+       1,
+       "\x1b[8H\n"},
+      {"every row in a window that clips the model",
+       CharacterSet::utf8,
+       {4, 12},
+       1,
+       6,
+       1,
+       "\x1b[4H\n"},
+      {"a PC ANSI terminal, every row", CharacterSet::cp437, {6, 12}, 1, 6, 2, "\x1b[6H\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    CellScreen screen(6, 12);
+    for (int row = 1; row <= 6; ++row) {
+      const std::uint8_t attribute = row % 2 ? 0x1F : 0x07;
+      for (int column = 1; column <= 12; ++column) {
+        screen.at(row, column) =
+            Cell{static_cast<std::uint8_t>(column == 1 ? 0xBA : 'a' + row + column), attribute};
+      }
+    }
+    Renderer renderer{glyphs_for(c.set)};
+    renderer.set_window(c.window);
+    EmulatedTerminal terminal(c.window.rows, c.window.columns, c.set);
+    const std::string first = renderer.frame(screen);
+    terminal.feed(first);
+    screen.scroll_up(c.top, c.bottom, Cell{' ', 7});
+    for (int i = 1; i < c.count; ++i) screen.scroll_up(c.top, c.bottom, Cell{' ', 7});
+    screen.at(c.bottom, 3) = Cell{'z', 0x0E};
+    const std::string frame = renderer.frame(screen);
+    EXPECT_NE(frame.find(c.scroll), std::string::npos) << visible(frame);
+    EXPECT_LT(frame.size(), first.size() / 2) << visible(frame);
+    EXPECT_TRUE(regions_reset(frame));
+    terminal.feed(frame);
+    CellScreen shown(c.window.rows, c.window.columns);
+    for (int row = 1; row <= std::min(6, c.window.rows); ++row) {
+      for (int column = 1; column <= 12; ++column) shown.at(row, column) = screen.at(row, column);
+    }
+    EXPECT_TRUE(shows_all(terminal, shown, c.set)) << visible(frame);
+    EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1));
+  }
+}
+
+// Random frames with rows scrolled up in random bands by random counts, scrolled-in rows blank
+// in the terminal's colours or in colour, beside random changes, under a pen of any colour and
+// in either G0 set: after every frame the terminal shows exactly the model, cursor included,
+// with no scroll region left set; and at the end a line feed on the last row scrolls the whole
+// window, as the terminal's own region would.
+TEST(Renderer, RandomScrollsStayInStep) {
+  const DisplaySize windows[] = {{6, 12}, {4, 12}, {9, 12}};
+  for (CharacterSet set : kAllSets) {
+    for (const DisplaySize& window : windows) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
+                   "x" + std::to_string(window.columns));
+      std::mt19937 random(11);
+      CellScreen screen(6, 12);
+      Renderer renderer{glyphs_for(set)};
+      renderer.set_window(window);
+      EmulatedTerminal terminal(window.rows, window.columns, set);
+      const auto pick = [&](auto& table) -> auto& {
+        return table[random() % (sizeof table / sizeof table[0])];
+      };
+      int scrolled = 0;
+      for (int round = 0; round < 300; ++round) {
+        const int scrolls = static_cast<int>(random() % 3);
+        for (int i = 0; i < scrolls; ++i) {
+          const int top = random() % 3 == 0 ? static_cast<int>(random() % 3) + 1 : 1;
+          const int bottom = random() % 2 ? 6 : static_cast<int>(random() % 6) + 1;
+          const std::uint8_t blank = random() % 3 == 0 ? pick(kPalette).attribute : 0x07;
+          const int count = static_cast<int>(random() % 3) + 1;
+          for (int j = 0; j < count; ++j) screen.scroll_up(top, bottom, Cell{' ', blank});
+        }
+        const int changes = static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+          screen.cells[random() % screen.cells.size()] = Cell{
+              pick(kAlphabet).code, random() % 2 ? std::uint8_t{0x07} : pick(kPalette).attribute};
+        }
+        if (round % 7 == 0) {
+          // Fill the rows with distinct text, so that later scrolls have rows to find.
+          for (int row = 1; row <= 6; ++row) {
+            for (int column = 1; column <= 12; ++column) {
+              screen.at(row, column) = Cell{pick(kAlphabet).code, pick(kPalette).attribute};
+            }
+          }
+        }
+        screen.cursor_row = static_cast<int>(random() % 6) + 1;
+        screen.cursor_column = static_cast<int>(random() % 13) + 1;
+        const std::string frame = renderer.frame(screen);
+        if (frame.find('\n') != std::string::npos) ++scrolled;
+        ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
+        terminal.feed(frame);
+        CellScreen shown(window.rows, window.columns);
+        for (int row = 1; row <= std::min(6, window.rows); ++row) {
+          for (int column = 1; column <= 12; ++column) {
+            shown.at(row, column) = screen.at(row, column);
+          }
+        }
+        ASSERT_TRUE(shows_all(terminal, shown, set)) << "round " << round << ": " << visible(frame);
+        ASSERT_EQ(terminal.cursor(), std::make_pair(std::min(screen.cursor_row, window.rows),
+                                                    std::min(screen.cursor_column, 12)))
+            << "round " << round;
+      }
+      EXPECT_GT(scrolled, 20);
+      const EmulatedCell second_row = terminal.cell(2, 1);
+      terminal.feed("\x1b[" + std::to_string(window.rows) + "H\n");
+      EXPECT_EQ(terminal.cell(1, 1).glyph, second_row.glyph);
     }
   }
 }
