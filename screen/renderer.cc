@@ -95,6 +95,11 @@ std::string Renderer::frame(const CellScreen& screen) {
     out += sequence::kHideCursor;
     cursor_visible_ = false;
   }
+  // A terminal of which nothing is known may hold a scroll region that a program before us left
+  // (one ended while it had the terminal): the whole window is the region again, so that a line
+  // feed on the last row scrolls the whole window. Setting it moves the cursor (home, as a
+  // rule), whose place is not known here anyway.
+  if (!known_ && glyphs_.knows_scroll_regions()) out += sequence::kWholeWindowRegion;
   const FramePainter painter(glyphs_, window, shown_, target);
   if (!known_) {
     terminal_ = painter.paint_on_clear_screen(terminal_, cursor_row, cursor_column);

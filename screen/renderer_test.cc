@@ -327,10 +327,10 @@ TEST(Renderer, FirstFrame) {
   for (CharacterSet set : {CharacterSet::utf8, CharacterSet::ascii}) {
     Renderer renderer{GlyphTable(set)};
     EXPECT_EQ(visible(renderer.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H"));
+              visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H"));
     Renderer shaping{GlyphTable(set), kXtermShapes};
     EXPECT_EQ(visible(shaping.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H\x1b[2 q"));
+              visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H\x1b[2 q"));
   }
   // A PC ANSI terminal knows no set designations.
   Renderer cp437{GlyphTable(CharacterSet::cp437)};
@@ -338,7 +338,7 @@ TEST(Renderer, FirstFrame) {
   // Nothing drawn: the ASCII set is still made sure of.
   Renderer blank{GlyphTable(CharacterSet::ascii)};
   EXPECT_EQ(visible(blank.frame(screen_with({}))),
-            visible("\x1b[?25l\x1b[m\x1b[2J\x0f\x1b(B\x1b[H"));
+            visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x0f\x1b(B\x1b[H"));
 }
 
 // Attribute 7 is the terminal's own colours; others show as their SGR colours. The SGR and
@@ -464,7 +464,8 @@ TEST(Renderer, CursorShapeOnlyWhereTheTerminalSetsOne) {
 }
 
 // After forgetting, the next frame clears the terminal and draws every cell again, whatever
-// the terminal showed and whatever set it had in use; so does a model of another size.
+// the terminal showed, whatever set it had in use and whatever scroll region a program left
+// (a later scroll of every row is the whole window's); so does a model of another size.
 TEST(Renderer, FullRedrawWhenNotKnown) {
   CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
   Renderer renderer{GlyphTable(CharacterSet::utf8)};
@@ -472,11 +473,19 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_EQ(renderer.frame(screen), "");
   renderer.forget();
   EmulatedTerminal terminal(3, 5);
-  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0\x1b)0\x0e garbage");
+  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0\x1b)0\x0e garbage\x1b[2;3r");
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x0f\x1b(Ba\x1b[H"));
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[2;2H\x0f\x1b(Ba\x1b[H"));
   terminal.feed(frame);
   EXPECT_TRUE(shows_all(terminal, screen));
+  CellScreen scrolled =
+      screen_with({{1, 1, "abcde"}, {2, 1, "fghij"}, {3, 1, "klmno"}}, 1, 1, 3, 5);
+  terminal.feed(renderer.frame(scrolled));
+  scrolled.scroll_up(1, 3, Cell{});
+  const std::string scroll = renderer.frame(scrolled);
+  EXPECT_NE(scroll.find('\n'), std::string::npos) << visible(scroll);
+  terminal.feed(scroll);
+  EXPECT_TRUE(shows_all(terminal, scrolled)) << visible(scroll);
 
   const CellScreen larger = screen_with({{4, 5, "b"}}, 1, 1, 4, 6);
   EmulatedTerminal larger_terminal(4, 6);
@@ -571,7 +580,7 @@ TEST(Renderer, WindowOfOneCell) {
   renderer.set_window(DisplaySize{1, 1});
   const std::string frame = renderer.frame(screen);
   EXPECT_EQ(visible(frame),
-            visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x0f\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
+            visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[H\x0f\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
   EmulatedTerminal terminal(1, 1);
   terminal.feed(frame);
   EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
