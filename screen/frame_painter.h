@@ -6,6 +6,12 @@
 // Erasing fills with the present background colour only on terminals that have the
 // "background colour erase" property, which some lack (GNU screen, for one); so only blanks in
 // the terminal's own colours are erased, and coloured blanks are written.
+//
+// A run of one character is written out, never sent as the character and a repeat (REP,
+// "ESC [ n b"), although many terminal descriptions declare it (xterm-256color's among them):
+// many emulators that take such a name lack it (older VTE, Konsole, PuTTY and iTerm2, for
+// ones), others repeat only ASCII characters (xterm itself only those below 256, tmux before
+// 3.5), and a repeat that a terminal drops leaves the row short without a trace.
 #pragma once
 
 #include <cstdint>
