@@ -81,6 +81,17 @@ class G0Watch {
   bool shifted_out_ = false;
 };
 
+// What a window shows of the model: its top left part, blank beyond it.
+CellScreen in_window(const CellScreen& screen, DisplaySize window) {
+  CellScreen shown(window.rows, window.columns);
+  for (int row = 1; row <= std::min(screen.rows, window.rows); ++row) {
+    for (int column = 1; column <= std::min(screen.columns, window.columns); ++column) {
+      shown.at(row, column) = screen.at(row, column);
+    }
+  }
+  return shown;
+}
+
 // The bytes of one frame, before -> after, for the cases that matter: the cheapest cursor
 // motion, erasing, colours set by their differences, the edges of the screen, and the G0 set.
 TEST(Renderer, FrameBytes) {
@@ -617,19 +628,15 @@ TEST(Renderer, WindowLargerThanTheModel) {
 // every kind: after every frame the terminal shows exactly the model, cursor included, and
 // every character went out in a G0 set that shows it.
 TEST(Renderer, RandomFramesStayInStep) {
-  struct Window {
-    int rows;
-    int columns;
-  };
-  const Window windows[] = {{6, 12}, {4, 9}, {8, 15}};
+  const DisplaySize windows[] = {{6, 12}, {4, 9}, {8, 15}};
   for (CharacterSet set : kAllSets) {
-    for (const Window& window : windows) {
+    for (const DisplaySize& window : windows) {
       SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
                    "x" + std::to_string(window.columns));
       std::mt19937 random(7);
       CellScreen screen(6, 12);
       Renderer renderer{glyphs_for(set)};
-      renderer.set_window(DisplaySize{window.rows, window.columns});
+      renderer.set_window(window);
       EmulatedTerminal terminal(window.rows, window.columns, set);
       G0Watch watch;
       const auto pick = [&](auto& table) -> auto& {
@@ -663,13 +670,8 @@ TEST(Renderer, RandomFramesStayInStep) {
               << "round " << round << ": " << visible(frame);
         }
         terminal.feed(frame);
-        CellScreen shown(window.rows, window.columns);
-        for (int row = 1; row <= std::min(6, window.rows); ++row) {
-          for (int column = 1; column <= std::min(12, window.columns); ++column) {
-            shown.at(row, column) = screen.at(row, column);
-          }
-        }
-        ASSERT_TRUE(shows_all(terminal, shown, set)) << "round " << round << ": " << visible(frame);
+        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
+            << "round " << round << ": " << visible(frame);
         ASSERT_EQ(terminal.cursor(),
                   std::make_pair(std::min(screen.cursor_row, window.rows),
                                  std::min({screen.cursor_column, 12, window.columns})))
@@ -765,11 +767,7 @@ TEST(Renderer, ScrolledRowsAreScrolledByTheTerminal) {
     EXPECT_LT(frame.size(), first.size() / 2) << visible(frame);
     EXPECT_TRUE(regions_reset(frame));
     terminal.feed(frame);
-    CellScreen shown(c.window.rows, c.window.columns);
-    for (int row = 1; row <= std::min(6, c.window.rows); ++row) {
-      for (int column = 1; column <= 12; ++column) shown.at(row, column) = screen.at(row, column);
-    }
-    EXPECT_TRUE(shows_all(terminal, shown, c.set)) << visible(frame);
+    EXPECT_TRUE(shows_all(terminal, in_window(screen, c.window), c.set)) << visible(frame);
     EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1));
   }
 }
@@ -790,6 +788,7 @@ TEST(Renderer, RandomScrollsStayInStep) {
       Renderer renderer{glyphs_for(set)};
       renderer.set_window(window);
       EmulatedTerminal terminal(window.rows, window.columns, set);
+      G0Watch watch;
       const auto pick = [&](auto& table) -> auto& {
         return table[random() % (sizeof table / sizeof table[0])];
       };
@@ -821,14 +820,13 @@ TEST(Renderer, RandomScrollsStayInStep) {
         const std::string frame = renderer.frame(screen);
         if (frame.find('\n') != std::string::npos) ++scrolled;
         ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
-        terminal.feed(frame);
-        CellScreen shown(window.rows, window.columns);
-        for (int row = 1; row <= std::min(6, window.rows); ++row) {
-          for (int column = 1; column <= 12; ++column) {
-            shown.at(row, column) = screen.at(row, column);
-          }
+        if (glyphs_for(set).knows_g0_sets()) {
+          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
+              << "round " << round << ": " << visible(frame);
         }
-        ASSERT_TRUE(shows_all(terminal, shown, set)) << "round " << round << ": " << visible(frame);
+        terminal.feed(frame);
+        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
+            << "round " << round << ": " << visible(frame);
         ASSERT_EQ(terminal.cursor(), std::make_pair(std::min(screen.cursor_row, window.rows),
                                                     std::min(screen.cursor_column, 12)))
             << "round " << round;
