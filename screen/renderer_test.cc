@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -624,64 +625,6 @@ TEST(Renderer, WindowLargerThanTheModel) {
   }
 }
 
-// Random screens of the test's glyphs and colours, in every character set and in windows of
-// every kind: after every frame the terminal shows exactly the model, cursor included, and
-// every character went out in a G0 set that shows it.
-TEST(Renderer, RandomFramesStayInStep) {
-  const DisplaySize windows[] = {{6, 12}, {4, 9}, {8, 15}};
-  for (CharacterSet set : kAllSets) {
-    for (const DisplaySize& window : windows) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
-                   "x" + std::to_string(window.columns));
-      std::mt19937 random(7);
-      CellScreen screen(6, 12);
-      Renderer renderer{glyphs_for(set)};
-      renderer.set_window(window);
-      EmulatedTerminal terminal(window.rows, window.columns, set);
-      G0Watch watch;
-      const auto pick = [&](auto& table) -> auto& {
-        return table[random() % (sizeof table / sizeof table[0])];
-      };
-      for (int round = 0; round < 300; ++round) {
-        const int changes = static_cast<int>(random() % 30);
-        const bool whole_rows = random() % 4 == 0;
-        for (int i = 0; i < changes; ++i) {
-          const std::uint8_t code = pick(kAlphabet).code;
-          const std::uint8_t attribute = random() % 2 ? 0x07 : pick(kPalette).attribute;
-          if (whole_rows) {
-            const int row = static_cast<int>(random() % 6) + 1;
-            const int from = static_cast<int>(random() % 12) + 1;
-            for (int column = from; column <= 12; ++column) {
-              screen.at(row, column) = Cell{' ', attribute};
-            }
-          } else {
-            screen.cells[random() % screen.cells.size()] = Cell{code, attribute};
-          }
-        }
-        if (random() % 20 == 0) {
-          for (Cell& cell : screen.cells) cell = Cell{' ', 7};
-        }
-        screen.cursor_row = static_cast<int>(random() % 6) + 1;
-        screen.cursor_column = static_cast<int>(random() % 13) + 1;
-        screen.cursor_visible = random() % 2 == 0;
-        const std::string frame = renderer.frame(screen);
-        if (glyphs_for(set).knows_g0_sets()) {
-          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
-              << "round " << round << ": " << visible(frame);
-        }
-        terminal.feed(frame);
-        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
-            << "round " << round << ": " << visible(frame);
-        ASSERT_EQ(terminal.cursor(),
-                  std::make_pair(std::min(screen.cursor_row, window.rows),
-                                 std::min({screen.cursor_column, 12, window.columns})))
-            << "round " << round;
-        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
-      }
-    }
-  }
-}
-
 // Every scroll region that a frame sets is the whole window again before the frame ends.
 ::testing::AssertionResult regions_reset(const std::string& frame) {
   bool region_set = false;
@@ -696,6 +639,85 @@ TEST(Renderer, RandomFramesStayInStep) {
   }
   if (region_set) return ::testing::AssertionFailure() << "a scroll region left set";
   return ::testing::AssertionSuccess();
+}
+
+// One of a table's rows, at random.
+template <typename Row, std::size_t kRows>
+const Row& pick(std::mt19937& random, const Row (&table)[kRows]) {
+  return table[random() % kRows];
+}
+
+// Changes a 6 x 12 screen before a frame, at random.
+using RandomChange = std::function<void(CellScreen& screen, std::mt19937& random, int round)>;
+
+// 300 frames of a 6 x 12 screen that `change` alters at random, in every character set and in
+// each window: after every frame the terminal shows exactly the model (its part in the window),
+// cursor and its visibility included, every character went out in a G0 set that shows it, and
+// no scroll region is left set. Gives, per character set and window, the frames that let the
+// terminal scroll (held a line feed); `at_end` looks at the terminal after the last frame.
+void expect_random_frames_in_step(
+    std::uint32_t seed, const std::vector<DisplaySize>& windows, const RandomChange& change,
+    const std::function<void(EmulatedTerminal&, DisplaySize, int scrolling_frames)>& at_end = {}) {
+  for (CharacterSet set : kAllSets) {
+    for (const DisplaySize& window : windows) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
+                   "x" + std::to_string(window.columns));
+      std::mt19937 random(seed);
+      CellScreen screen(6, 12);
+      Renderer renderer{glyphs_for(set)};
+      renderer.set_window(window);
+      EmulatedTerminal terminal(window.rows, window.columns, set);
+      G0Watch watch;
+      int scrolling_frames = 0;
+      for (int round = 0; round < 300; ++round) {
+        change(screen, random, round);
+        const std::string frame = renderer.frame(screen);
+        if (frame.find('\n') != std::string::npos) ++scrolling_frames;
+        ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
+        if (glyphs_for(set).knows_g0_sets()) {
+          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
+              << "round " << round << ": " << visible(frame);
+        }
+        terminal.feed(frame);
+        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
+            << "round " << round << ": " << visible(frame);
+        ASSERT_EQ(terminal.cursor(),
+                  std::make_pair(std::min(screen.cursor_row, window.rows),
+                                 std::min({screen.cursor_column, 12, window.columns})))
+            << "round " << round;
+        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+      }
+      if (at_end) at_end(terminal, window, scrolling_frames);
+    }
+  }
+}
+
+// Random screens of the test's glyphs and colours, in every character set and in windows of
+// every kind, stay in step.
+TEST(Renderer, RandomFramesStayInStep) {
+  expect_random_frames_in_step(
+      7, {{6, 12}, {4, 9}, {8, 15}}, [](CellScreen& screen, std::mt19937& random, int) {
+        const int changes = static_cast<int>(random() % 30);
+        const bool whole_rows = random() % 4 == 0;
+        for (int i = 0; i < changes; ++i) {
+          const std::uint8_t code = pick(random, kAlphabet).code;
+          const std::uint8_t attribute = random() % 2 ? 0x07 : pick(random, kPalette).attribute;
+          if (whole_rows) {
+            const int row = static_cast<int>(random() % 6) + 1;
+            const int from = static_cast<int>(random() % 12) + 1;
+            for (int column = from; column <= 12; ++column)
+              screen.at(row, column) = Cell{' ', attribute};
+          } else {
+            screen.cells[random() % screen.cells.size()] = Cell{code, attribute};
+          }
+        }
+        if (random() % 20 == 0) {
+          for (Cell& cell : screen.cells) cell = Cell{' ', 7};
+        }
+        screen.cursor_row = static_cast<int>(random() % 6) + 1;
+        screen.cursor_column = static_cast<int>(random() % 13) + 1;
+        screen.cursor_visible = random() % 2 == 0;
+      });
 }
 
 // Rows scrolled as the console driver scrolls them (every row, the last one included) and as
@@ -773,70 +795,42 @@ TEST(Renderer, ScrolledRowsAreScrolledByTheTerminal) {
 }
 
 // Random frames with rows scrolled up in random bands by random counts, scrolled-in rows blank
-// in the terminal's colours or in colour, beside random changes, under a pen of any colour and
-// in either G0 set: after every frame the terminal shows exactly the model, cursor included,
-// with no scroll region left set; and at the end a line feed on the last row scrolls the whole
-// window, as the terminal's own region would.
+// in the terminal's colours or in colour, beside random changes, stay in step, the terminal
+// scrolling many of them; and at the end a line feed on the last row scrolls the whole window,
+// as the terminal's own region would.
 TEST(Renderer, RandomScrollsStayInStep) {
-  const DisplaySize windows[] = {{6, 12}, {4, 12}, {9, 12}};
-  for (CharacterSet set : kAllSets) {
-    for (const DisplaySize& window : windows) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
-                   "x" + std::to_string(window.columns));
-      std::mt19937 random(11);
-      CellScreen screen(6, 12);
-      Renderer renderer{glyphs_for(set)};
-      renderer.set_window(window);
-      EmulatedTerminal terminal(window.rows, window.columns, set);
-      G0Watch watch;
-      const auto pick = [&](auto& table) -> auto& {
-        return table[random() % (sizeof table / sizeof table[0])];
-      };
-      int scrolled = 0;
-      for (int round = 0; round < 300; ++round) {
-        const int scrolls = static_cast<int>(random() % 3);
-        for (int i = 0; i < scrolls; ++i) {
-          const int top = random() % 3 == 0 ? static_cast<int>(random() % 3) + 1 : 1;
-          const int bottom = random() % 2 ? 6 : static_cast<int>(random() % 6) + 1;
-          const std::uint8_t blank = random() % 3 == 0 ? pick(kPalette).attribute : 0x07;
-          const int count = static_cast<int>(random() % 3) + 1;
-          for (int j = 0; j < count; ++j) screen.scroll_up(top, bottom, Cell{' ', blank});
-        }
-        const int changes = static_cast<int>(random() % 8);
-        for (int i = 0; i < changes; ++i) {
-          screen.cells[random() % screen.cells.size()] = Cell{
-              pick(kAlphabet).code, random() % 2 ? std::uint8_t{0x07} : pick(kPalette).attribute};
-        }
-        if (round % 7 == 0) {
-          // Fill the rows with distinct text, so that later scrolls have rows to find.
-          for (int row = 1; row <= 6; ++row) {
-            for (int column = 1; column <= 12; ++column) {
-              screen.at(row, column) = Cell{pick(kAlphabet).code, pick(kPalette).attribute};
-            }
-          }
-        }
-        screen.cursor_row = static_cast<int>(random() % 6) + 1;
-        screen.cursor_column = static_cast<int>(random() % 13) + 1;
-        const std::string frame = renderer.frame(screen);
-        if (frame.find('\n') != std::string::npos) ++scrolled;
-        ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
-        if (glyphs_for(set).knows_g0_sets()) {
-          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
-              << "round " << round << ": " << visible(frame);
-        }
-        terminal.feed(frame);
-        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
-            << "round " << round << ": " << visible(frame);
-        ASSERT_EQ(terminal.cursor(), std::make_pair(std::min(screen.cursor_row, window.rows),
-                                                    std::min(screen.cursor_column, 12)))
-            << "round " << round;
-      }
-      EXPECT_GT(scrolled, 20);
-      const EmulatedCell second_row = terminal.cell(2, 1);
-      terminal.feed("\x1b[" + std::to_string(window.rows) + "H\n");
-      EXPECT_EQ(terminal.cell(1, 1).glyph, second_row.glyph);
+  const auto change = [](CellScreen& screen, std::mt19937& random, int round) {
+    const int scrolls = static_cast<int>(random() % 3);
+    for (int i = 0; i < scrolls; ++i) {
+      const int top = random() % 3 == 0 ? static_cast<int>(random() % 3) + 1 : 1;
+      const int bottom = random() % 2 ? 6 : static_cast<int>(random() % 6) + 1;
+      const std::uint8_t blank = random() % 3 == 0 ? pick(random, kPalette).attribute : 0x07;
+      const int count = static_cast<int>(random() % 3) + 1;
+      for (int j = 0; j < count; ++j) screen.scroll_up(top, bottom, Cell{' ', blank});
     }
-  }
+    const int changes = static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      screen.cells[random() % screen.cells.size()] =
+          Cell{pick(random, kAlphabet).code,
+               random() % 2 ? std::uint8_t{0x07} : pick(random, kPalette).attribute};
+    }
+    if (round % 7 == 0) {
+      // Distinct text in every row, so that later scrolls have rows to find.
+      for (Cell& cell : screen.cells) {
+        cell = Cell{pick(random, kAlphabet).code, pick(random, kPalette).attribute};
+      }
+    }
+    screen.cursor_row = static_cast<int>(random() % 6) + 1;
+    screen.cursor_column = static_cast<int>(random() % 13) + 1;
+  };
+  expect_random_frames_in_step(
+      11, {{6, 12}, {4, 12}, {9, 12}}, change,
+      [](EmulatedTerminal& terminal, DisplaySize window, int scrolling_frames) {
+        EXPECT_GT(scrolling_frames, 20);
+        const EmulatedCell second_row = terminal.cell(2, 1);
+        terminal.feed("\x1b[" + std::to_string(window.rows) + "H\n");
+        EXPECT_EQ(terminal.cell(1, 1).glyph, second_row.glyph);
+      });
 }
 
 }  // namespace
