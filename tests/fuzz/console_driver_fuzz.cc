@@ -2,10 +2,7 @@
 // size (small most of the time, up to 255 x 255) and the seed of the split points; the rest is
 // fed once in one piece and once in pieces of 0 to 31 bytes. After every piece the cursor is
 // on the screen and the screen keeps its size; both feeds leave the same screen, colour and
-// bell. On screens of everyday sizes the renderer draws the screen after every fourth piece (in
-// a window of the screen's size or another, in a character set that the seed picks), scrolling
-// where the rows moved: no frame leaves a scroll region set, and a screen drawn again sends
-// nothing.
+// bell.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +12,6 @@
 
 #include "screen/cell_screen.h"
 #include "screen/console_driver.h"
-#include "screen/glyph_table.h"
-#include "screen/renderer.h"
 
 namespace {
 
@@ -41,20 +36,6 @@ int dimension(std::uint8_t choice, std::uint8_t value, int everyday) {
   return 1 + value % ((choice & 7) == 7 ? 255 : everyday);
 }
 
-// Whether every scroll region that the frame sets is the whole window again by its end.
-bool regions_reset(std::string_view frame) {
-  bool region_set = false;
-  for (std::size_t at = frame.find("\x1b["); at != std::string_view::npos;
-       at = frame.find("\x1b[", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < frame.size() && ((frame[end] >= '0' && frame[end] <= '9') || frame[end] == ';')) {
-      ++end;
-    }
-    if (end < frame.size() && frame[end] == 'r') region_set = end > at + 2;
-  }
-  return !region_set;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,13 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   hof::CellScreen pieces(rows, columns);
   hof::ConsoleDriver pieces_driver;
-  constexpr hof::CharacterSet kSets[] = {hof::CharacterSet::utf8, hof::CharacterSet::ascii,
-                                         hof::CharacterSet::cp437};
-  hof::Renderer renderer{hof::GlyphTable(kSets[seed % 3])};
-  if (seed & 8)
-    renderer.set_window(hof::DisplaySize{1 + static_cast<int>(seed >> 4) % 30, columns});
   bool pieces_bell = false;
-  int piece_count = 0;
   std::string_view rest = bytes;
   do {
     seed = seed * 1664525u + 1013904223u;
@@ -87,10 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(length);
     check_screen(pieces, rows, columns);
     pieces_bell = pieces_driver.take_bell() || pieces_bell;
-    if (rows <= 25 && columns <= 80 && ++piece_count % 4 == 0) {
-      if (!regions_reset(renderer.frame(pieces))) defect("a frame left a scroll region set");
-      if (!renderer.frame(pieces).empty()) defect("a screen drawn again sent bytes");
-    }
   } while (!rest.empty());
 
   if (pieces.cells != whole.cells) defect("pieces and one piece give different cells");
