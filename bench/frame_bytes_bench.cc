@@ -5,15 +5,17 @@
 // are pressed at once at each pause; the two commands show the new files as hofcmd would, in pieces
 // of one pipe read (PIPE_BUF bytes).
 //
-//   frame_bytes_bench [BULLETIN] [--screens FILE] [--show FRAME]
+//   frame_bytes_bench [BULLETIN] [--screens FILE] [--rest-screens FILE] [--show FRAME]
 //
 // --show prints the bytes of that frame (counted from 1) in each character set, ESC as "\e".
 //
 // --screens writes each presented screen to FILE, for a comparison with other renderers: per
 // frame a line "frame ROWS COLUMNS CURSOR_ROW CURSOR_COLUMN VISIBLE UNDERLINE", then the cells,
 // row by row, two bytes each (code, attribute); and a line "forget" where the display was told
-// to forget what the terminal shows.
+// to forget what the terminal shows. --rest-screens writes, in the same form, only the screens
+// at rest: the one that each key wait shows, and the last one.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,8 @@
 #include "repair/run_repair.h"
 #include "screen/cursor_motion.h"
 #include "screen/renderer.h"
-#include "services/console.h"
 #include "services/channel_table.h"
+#include "services/console.h"
 #include "services/run_error.h"
 #include "tests/support/visible_bytes.h"
 
@@ -71,6 +73,28 @@ std::vector<std::string> typed_output(const fs::path& folder,
   return pieces;
 }
 
+// The keyboard of the run, which notes the frame that each key wait shows: a wait begins by
+// making room in the queue, right after its screen is presented.
+class RestMarkingKeyboard final : public hof::Keyboard {
+ public:
+  RestMarkingKeyboard(hof::FakeKeyboard& keys, const hof::FakeDisplay& display)
+      : keys_(keys), display_(display) {}
+  std::size_t waiting_bytes() override { return keys_.waiting_bytes(); }
+  void wait_for_input(std::chrono::milliseconds limit) override { keys_.wait_for_input(limit); }
+  void make_room() override {
+    if (!display_.frames.empty()) rest_frames.push_back(display_.frames.size() - 1);
+    keys_.make_room();
+  }
+  void discard_waiting() override { keys_.discard_waiting(); }
+  void read_key() override { keys_.read_key(); }
+
+  std::vector<std::size_t> rest_frames;  // the index of each key wait's frame
+
+ private:
+  hof::FakeKeyboard& keys_;
+  const hof::FakeDisplay& display_;
+};
+
 // Writes a presented screen for the comparison with other renderers.
 void write_screen(std::ofstream& screens, const hof::CellScreen& screen) {
   screens << "frame " << screen.rows << ' ' << screen.columns << ' ' << screen.cursor_row << ' '
@@ -98,11 +122,14 @@ std::vector<Mode> all_modes() {
 int main(int argc, char** argv) {
   fs::path bulletin = fs::path(HOF_EXAMPLES) / "ZUZAVU.VUZ";
   std::unique_ptr<std::ofstream> screens;
+  std::unique_ptr<std::ofstream> rest_screens;
   std::size_t show_frame = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--screens" && i + 1 < argc) {
       screens = std::make_unique<std::ofstream>(argv[++i], std::ios::binary);
+    } else if (argument == "--rest-screens" && i + 1 < argc) {
+      rest_screens = std::make_unique<std::ofstream>(argv[++i], std::ios::binary);
     } else if (argument == "--show" && i + 1 < argc) {
       show_frame = std::stoul(argv[++i]);
     } else {
@@ -132,7 +159,8 @@ int main(int argc, char** argv) {
   hof::FakeSystemState system;
   auto files = hof::make_posix_file_system(folder.string());
   hof::ChannelTable channels(*files);
-  hof::ConsoleServices console({display, keyboard, clock, processes, streams, system}, channels);
+  RestMarkingKeyboard marking(keyboard, display);
+  hof::ConsoleServices console({display, marking, clock, processes, streams, system}, channels);
   int status = -1;
   try {
     console.start_up();
@@ -144,6 +172,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fault %d\n", error.number());
   }
   fs::remove_all(folder);
+  std::vector<std::size_t> rest = marking.rest_frames;
+  if (!display.frames.empty()) rest.push_back(display.frames.size() - 1);
+  if (rest_screens) {
+    for (std::size_t frame : rest) write_screen(*rest_screens, display.frames[frame].screen);
+  }
 
   // Each presented frame rendered in each mode: its bytes, and those of the frame to show.
   std::vector<Mode> modes = all_modes();
@@ -190,6 +223,18 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf("%5s", "total");
   for (std::size_t total : totals) std::printf(" %10zu", total);
+  std::printf("\n");
+  // The same run with only the screens at rest drawn (each key wait's and the last), as
+  // reference for a display that draws at rest.
+  std::printf("%5s", "rest");
+  for (std::size_t mode = 0; mode < modes.size(); ++mode) {
+    hof::Renderer at_rest(modes[mode].glyphs, xterm_shapes());
+    std::size_t bytes =
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+    for (std::size_t frame : rest)
+      bytes += hof::wire_length(at_rest.frame(display.frames[frame].screen));
+    std::printf(" %10zu", bytes);
+  }
   std::printf("\n");
   for (std::size_t mode = 0; mode < shown.size(); ++mode) {
     std::printf("\nframe %zu in %s:\n%s\n", show_frame, modes[mode].name,

@@ -2,7 +2,8 @@
 //
 // Writes a 100 MB bulletin of 70-byte CR LF lines into a new folder (in the temporary folder, or
 // in the folder given as the first argument, removed again at the end), reads it all through
-// ChannelTable::read_line on the host's files, then reads it again 512 bytes at a time with nothing
+// ChannelTable::read_line on the host's files, then as the read phase does (a line without "/"
+// read past unbuilt), then reads it again 512 bytes at a time with nothing
 // on top (what `dd bs=512` does), and prints both speeds and their ratio. Each pass runs three
 // times; the best one counts.
 #include <algorithm>
@@ -49,6 +50,20 @@ std::size_t read_lines(hof::FileSystem& files, const std::string& name) {
   for (; !channels.at_end(1, hof::kTestPlace); ++lines) channels.read_line(1, hof::kTestPlace);
   channels.close_all(hof::kTestPlace);
   return lines;
+}
+
+// One pass as the read phase makes it: every line read past unless it holds "/"; returns the
+// number of lines that do.
+std::size_t read_entry_lines(hof::FileSystem& files, const std::string& name) {
+  hof::ChannelTable channels(files);
+  channels.open_for_input(1, name, hof::kTestPlace);
+  std::size_t entries = 0;
+  std::string line;
+  while (!channels.at_end(1, hof::kTestPlace)) {
+    if (channels.read_line_holding(1, '/', line, hof::kTestPlace)) ++entries;
+  }
+  channels.close_all(hof::kTestPlace);
+  return entries;
 }
 
 // One pass of bare 512-byte reads; returns the bytes read.
@@ -105,12 +120,17 @@ int main(int argc, char** argv) {
     read_blocks(*files, name);  // brings the file into the page cache for both passes
     const double block_seconds = best_seconds([&] { block_bytes = read_blocks(*files, name); });
     const double line_seconds = best_seconds([&] { lines = read_lines(*files, name); });
+    std::size_t entries = 0;
+    const double entry_seconds = best_seconds([&] { entries = read_entry_lines(*files, name); });
     std::printf("bulletin: %.1f MB, %zu lines\n", megabytes, lines);
     std::printf("read_line:         %8.1f MB/s  (%.3f s)\n", megabytes / line_seconds,
                 line_seconds);
+    std::printf("lines with \"/\":  %8.1f MB/s  (%.3f s, %zu of them)\n", megabytes / entry_seconds,
+                entry_seconds, entries);
     std::printf("512-byte reads:    %8.1f MB/s  (%.3f s, %zu bytes)\n", megabytes / block_seconds,
                 block_seconds, block_bytes);
     std::printf("read_line / reads: %8.2f\n", block_seconds / line_seconds);
+    std::printf("with \"/\" / reads: %8.2f\n", block_seconds / entry_seconds);
   } catch (const hof::RunError& error) {
     const std::string_view text = hof::fault_text(error.number());
     std::printf("fault %d: %.*s\n", error.number(), static_cast<int>(text.size()), text.data());

@@ -15,14 +15,20 @@ namespace {
 // The name begins at this position of the trimmed entry line, after the date and two
 // separating characters.
 constexpr int kNameStart = 8;
+// A line is an entry line exactly when it holds this character.
+constexpr char kEntryMark = '/';
 
 }  // namespace
 
 void read_entries(ChannelTable& channels, int source_channel, EntryTable& table) {
+  std::string line;  // one buffer for every line read
   while (!channels.at_end(source_channel, site::kAskForEnd)) {
-    std::string line = channels.read_line(source_channel, site::kReadEntryLine);
-    const std::string trimmed = trim_left(trim_right(std::move(line)));
-    if (instr(trimmed, "/") == 0) continue;
+    // A line without "/" is dropped whatever it holds, and trimming blanks neither adds a "/"
+    // nor takes one away: such a line is read past without its text being built.
+    if (!channels.read_line_holding(source_channel, kEntryMark, line, site::kReadEntryLine)) {
+      continue;
+    }
+    const std::string_view trimmed = trim(line);
 
     table.count += 1;
     // The table has no slot beyond kMaxEntries: a further entry line ends the run rather

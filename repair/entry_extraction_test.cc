@@ -171,5 +171,44 @@ TEST(EntryExtractionTest, MalformedLineFaultsAfterCounting) {
   EXPECT_EQ(entry_at(result.table, 3), HofEntry{});
 }
 
+// Lines that the read phase passes over keep every rule of the line files: a line longer than
+// 32,766 bytes (NULs not counted) ends the run with fault 5 though it holds no "/"; NULs, CR
+// alone and LF inside a line shape the lines as they do for any line; a Ctrl-Z ends the data.
+TEST(EntryExtractionTest, LinesPassedOverKeepTheLineRules) {
+  const std::string head = "T\r\nS\r\n";
+  const std::string longest(32766, '-');
+  const std::string nuls(2000, '\0');
+  const std::string nul_in_date("12\0/01  A.. 5\r\n", 15);
+  struct Case {
+    const char* story;
+    std::string bulletin;
+    int fault;
+    int count;
+  };
+  const Case cases[] = {
+      {"the longest line without /", head + longest + "\r\n" + entry_line(1), 0, 1},
+      {"one byte longer", head + longest + "-\r\n" + entry_line(1), kIllegalFunctionCall, 0},
+      {"NULs do not count", head + nuls + longest + nuls + "\r\n" + entry_line(1), 0, 1},
+      {"a NUL splits no line", head + nul_in_date, 0, 1},
+      {"LF does not end a line", head + "filler\n" + entry_line(1), 0, 1},
+      {"a lone CR ends one", head + "filler\r12/01  A.. 5\r\n", 0, 1},
+      {"the data end at a Ctrl-Z", head + "filler\x1a" + entry_line(1), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    const ReadResult result = read_bulletin(c.bulletin);
+    EXPECT_EQ(result.fault, c.fault);
+    EXPECT_EQ(result.table.count, c.count);
+    if (c.fault == 0) {
+      EXPECT_TRUE(result.at_end);
+    }
+  }
+  // The line with a NUL in its date keeps its text, the NUL dropped.
+  EXPECT_EQ(entry_at(read_bulletin(head + nul_in_date).table, 1), (HofEntry{"12/01", "A", " 5"}));
+  // A line LF joined to an entry line is one entry line, the LF in it.
+  EXPECT_EQ(entry_at(read_bulletin(head + "x\n12/01  A.. 5\r\n").table, 1),
+            (HofEntry{"x\n12/", "  A", " 5"}));
+}
+
 }  // namespace
 }  // namespace hof

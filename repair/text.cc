@@ -54,6 +54,12 @@ std::string trim_right(std::string text) {
   return text;
 }
 
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
 std::string repeat_character(int count, char character, Place place) {
   if (count < 0 || count > kMaxTextLength) raise_fault(kIllegalFunctionCall, place);
   try {

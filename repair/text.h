@@ -37,6 +37,8 @@ int instr(std::string_view text, std::string_view pattern);
 // The blanks are cut from the text handed in, so a text moved in costs no copy.
 std::string trim_left(std::string text);
 std::string trim_right(std::string text);
+// The text without its leading and trailing blanks, as a view into the text handed in.
+std::string_view trim(std::string_view text);
 
 // count copies of the character. Fault 5 when count is negative or above kMaxTextLength.
 std::string repeat_character(int count, char character, Place place);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "screen/control_codes.h"
+#include "screen/row_scroll.h"
 #include "screen/sequences.h"
 
 namespace hof {
@@ -52,6 +54,24 @@ PaintState FramePainter::finish(PaintState state, int cursor_row, int cursor_col
   if (glyphs_.knows_g0_sets()) set_g0(state, G0Set::ascii);
   state.g0 = G0Set::ascii;
   move(state, cursor_row, cursor_column, Shown::painted);
+  return state;
+}
+
+PaintState FramePainter::scroll(PaintState state, const RowScroll& scroll) const {
+  const bool whole_window = scroll.top == 1 && scroll.bottom == window_.rows;
+  set_pen_for(state, default_blank_);
+  if (!whole_window) {
+    state.bytes += sequence::scroll_region(scroll.top, scroll.bottom);
+    state.cursor = TerminalCursor{};  // setting the region homes the cursor on most terminals
+  }
+  // From column 1, where a line feed lands in the same place whether the terminal line adds a
+  // CR to it or not.
+  move(state, scroll.bottom, 1, Shown::as_before);
+  state.bytes.append(static_cast<std::size_t>(scroll.count), static_cast<char>(kLineFeed));
+  if (!whole_window) {
+    state.bytes += sequence::kWholeWindowRegion;
+    state.cursor = TerminalCursor{};
+  }
   return state;
 }
 

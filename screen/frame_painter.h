@@ -6,6 +6,12 @@
 // Erasing fills with the present background colour only on terminals that have the
 // "background colour erase" property, which some lack (GNU screen, for one); so only blanks in
 // the terminal's own colours are erased, and coloured blanks are written.
+//
+// A run of one character is written out, never sent as the character and a repeat (REP,
+// "ESC [ n b"), although many terminal descriptions declare it (xterm-256color's among them):
+// many emulators that take such a name lack it (older VTE, Konsole, PuTTY and iTerm2, for
+// ones), others repeat only ASCII characters (xterm itself only those below 256, tmux before
+// 3.5), and a repeat that a terminal drops leaves the row short without a trace.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +25,8 @@
 #include "screen/pen.h"
 
 namespace hof {
+
+struct RowScroll;  // row_scroll.h
 
 inline constexpr std::int8_t kAnyColour = -2;  // the foreground of a blank: it shows none
 
@@ -61,6 +69,12 @@ class FramePainter {
   // Leaves the terminal in its own colours and its ASCII set (in use), with the cursor at the
   // cell; the terminal shows the target already.
   PaintState finish(PaintState state, int cursor_row, int cursor_column) const;
+  // Lets the terminal scroll the rows as the RowScroll says, before the cells are painted: the
+  // whole window by line feeds on its last row, a band by line feeds on the band's last row
+  // within a scroll region that is set, then reset to the whole window. The rows come in
+  // blank in the terminal's own colours: the pen's background is its own first, since a
+  // terminal may fill them with the present background. The G0 set is left as it is.
+  PaintState scroll(PaintState state, const RowScroll& scroll) const;
 
  private:
   // What the terminal shows while a plan is painted: the cells as they were, a cleared

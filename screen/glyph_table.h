@@ -44,6 +44,9 @@ class GlyphTable {
   // Whether the terminal takes set designations (ESC ( B): every terminal but a PC ANSI one,
   // which knows only its own code page and might show the designation as text.
   bool knows_g0_sets() const { return set_ != CharacterSet::cp437; }
+  // Whether the terminal takes a scroll region (DECSTBM), as every VT100-like terminal does; a
+  // PC ANSI one, whose console driver knows none, is only ever scrolled whole, by line feeds.
+  bool knows_scroll_regions() const { return set_ != CharacterSet::cp437; }
 
  private:
   CharacterSet set_;

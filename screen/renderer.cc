@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "screen/cursor_motion.h"
 #include "screen/pen.h"
+#include "screen/row_scroll.h"
 
 namespace hof {
 
@@ -32,12 +34,29 @@ DisplaySize Renderer::window_for(const CellScreen& screen) const {
   return DisplaySize{std::max(rows, 1), std::max(columns, 1)};
 }
 
+// How an erased cell looks: a blank in the terminal's own colours.
+Look Renderer::blank() const { return Look{glyphs_.look(' '), kAnyColour, kDefaultColour}; }
+
+// The changed cells painted at the least cost, with the terminal scrolled first where rows moved.
+PaintState Renderer::paint_changes(const FramePainter& painter, DisplaySize window,
+                                   const std::vector<Look>& target, int cursor_row,
+                                   int cursor_column) const {
+  PaintState best = painter.paint(terminal_, cursor_row, cursor_column);
+  for (const RowScroll& scroll :
+       scrolls_to_price(shown_, target, window, glyphs_.knows_scroll_regions(), blank())) {
+    const std::vector<Look> moved = after_scroll(shown_, window, scroll, blank());
+    const FramePainter after(glyphs_, window, moved, target);
+    PaintState scrolled = after.paint(painter.scroll(terminal_, scroll), cursor_row, cursor_column);
+    if (wire_length(scrolled.bytes) < wire_length(best.bytes)) best = std::move(scrolled);
+  }
+  return best;
+}
+
 // The window's cells: the model's where they overlap, blank in the terminal's own colours
 // elsewhere (and where the model holds fewer cells than its size says).
 std::vector<Look> Renderer::looks_in_window(const CellScreen& screen, DisplaySize window) const {
-  const Look blank{glyphs_.look(' '), kAnyColour, kDefaultColour};
   std::vector<Look> looks(
-      static_cast<std::size_t>(window.rows) * static_cast<std::size_t>(window.columns), blank);
+      static_cast<std::size_t>(window.rows) * static_cast<std::size_t>(window.columns), blank());
   const int rows = std::min(window.rows, screen.rows);
   const int columns = std::min(window.columns, screen.columns);
   for (int row = 1; row <= rows; ++row) {
@@ -76,11 +95,16 @@ std::string Renderer::frame(const CellScreen& screen) {
     out += sequence::kHideCursor;
     cursor_visible_ = false;
   }
+  // A terminal of which nothing is known may hold a scroll region that a program before us left
+  // (one ended while it had the terminal): the whole window is the region again, so that a line
+  // feed on the last row scrolls the whole window. Setting it moves the cursor (home, as a
+  // rule), whose place is not known here anyway.
+  if (!known_ && glyphs_.knows_scroll_regions()) out += sequence::kWholeWindowRegion;
   const FramePainter painter(glyphs_, window, shown_, target);
   if (!known_) {
     terminal_ = painter.paint_on_clear_screen(terminal_, cursor_row, cursor_column);
   } else if (cells_change) {
-    terminal_ = painter.paint(terminal_, cursor_row, cursor_column);
+    terminal_ = paint_changes(painter, window, target, cursor_row, cursor_column);
   } else {
     terminal_ = painter.finish(std::move(terminal_), cursor_row, cursor_column);
   }

@@ -7,8 +7,9 @@
 //
 // The model keeps its size for the whole run; the terminal's window may differ from it. The
 // renderer draws the model at the window's top left, clipped to the window, with the rest of
-// the window blank, and never writes outside the window, never lets the terminal scroll, and
-// places the cursor within the window.
+// the window blank, and never writes outside the window, and places the cursor within the
+// window. The terminal scrolls only where the renderer lets it, where rows moved up since the
+// last frame (row_scroll.h) and that costs less than writing them again.
 #pragma once
 
 #include <optional>
@@ -54,6 +55,10 @@ class Renderer {
  private:
   DisplaySize window_for(const CellScreen& screen) const;
   std::vector<Look> looks_in_window(const CellScreen& screen, DisplaySize window) const;
+  PaintState paint_changes(const FramePainter& painter, DisplaySize window,
+                           const std::vector<Look>& target, int cursor_row,
+                           int cursor_column) const;
+  Look blank() const;
 
   GlyphTable glyphs_;
   CursorShapes shapes_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +81,17 @@ class G0Watch {
   char g0_ = 0;
   bool shifted_out_ = false;
 };
+
+// What a window shows of the model: its top left part, blank beyond it.
+CellScreen in_window(const CellScreen& screen, DisplaySize window) {
+  CellScreen shown(window.rows, window.columns);
+  for (int row = 1; row <= std::min(screen.rows, window.rows); ++row) {
+    for (int column = 1; column <= std::min(screen.columns, window.columns); ++column) {
+      shown.at(row, column) = screen.at(row, column);
+    }
+  }
+  return shown;
+}
 
 // The bytes of one frame, before -> after, for the cases that matter: the cheapest cursor
 // motion, erasing, colours set by their differences, the edges of the screen, and the G0 set.
@@ -326,10 +339,10 @@ TEST(Renderer, FirstFrame) {
   for (CharacterSet set : {CharacterSet::utf8, CharacterSet::ascii}) {
     Renderer renderer{GlyphTable(set)};
     EXPECT_EQ(visible(renderer.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H"));
+              visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H"));
     Renderer shaping{GlyphTable(set), kXtermShapes};
     EXPECT_EQ(visible(shaping.frame(screen)),
-              visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H\x1b[2 q"));
+              visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[2;3H\x0f\x1b(BAb\x1b[H\x1b[2 q"));
   }
   // A PC ANSI terminal knows no set designations.
   Renderer cp437{GlyphTable(CharacterSet::cp437)};
@@ -337,7 +350,7 @@ TEST(Renderer, FirstFrame) {
   // Nothing drawn: the ASCII set is still made sure of.
   Renderer blank{GlyphTable(CharacterSet::ascii)};
   EXPECT_EQ(visible(blank.frame(screen_with({}))),
-            visible("\x1b[?25l\x1b[m\x1b[2J\x0f\x1b(B\x1b[H"));
+            visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x0f\x1b(B\x1b[H"));
 }
 
 // Attribute 7 is the terminal's own colours; others show as their SGR colours. The SGR and
@@ -463,7 +476,8 @@ TEST(Renderer, CursorShapeOnlyWhereTheTerminalSetsOne) {
 }
 
 // After forgetting, the next frame clears the terminal and draws every cell again, whatever
-// the terminal showed and whatever set it had in use; so does a model of another size.
+// the terminal showed, whatever set it had in use and whatever scroll region a program left
+// (a later scroll of every row is the whole window's); so does a model of another size.
 TEST(Renderer, FullRedrawWhenNotKnown) {
   CellScreen screen = screen_with({{2, 2, "a"}}, 1, 1, 3, 5);
   Renderer renderer{GlyphTable(CharacterSet::utf8)};
@@ -471,11 +485,19 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_EQ(renderer.frame(screen), "");
   renderer.forget();
   EmulatedTerminal terminal(3, 5);
-  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0\x1b)0\x0e garbage");
+  terminal.feed("garbage\r\n\x1b[44mmore\x1b(0\x1b)0\x0e garbage\x1b[2;3r");
   const std::string frame = renderer.frame(screen);
-  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[m\x1b[2J\x1b[2;2H\x0f\x1b(Ba\x1b[H"));
+  EXPECT_EQ(visible(frame), visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[2;2H\x0f\x1b(Ba\x1b[H"));
   terminal.feed(frame);
   EXPECT_TRUE(shows_all(terminal, screen));
+  CellScreen scrolled =
+      screen_with({{1, 1, "abcde"}, {2, 1, "fghij"}, {3, 1, "klmno"}}, 1, 1, 3, 5);
+  terminal.feed(renderer.frame(scrolled));
+  scrolled.scroll_up(1, 3, Cell{});
+  const std::string scroll = renderer.frame(scrolled);
+  EXPECT_NE(scroll.find('\n'), std::string::npos) << visible(scroll);
+  terminal.feed(scroll);
+  EXPECT_TRUE(shows_all(terminal, scrolled)) << visible(scroll);
 
   const CellScreen larger = screen_with({{4, 5, "b"}}, 1, 1, 4, 6);
   EmulatedTerminal larger_terminal(4, 6);
@@ -570,7 +592,7 @@ TEST(Renderer, WindowOfOneCell) {
   renderer.set_window(DisplaySize{1, 1});
   const std::string frame = renderer.frame(screen);
   EXPECT_EQ(visible(frame),
-            visible("\x1b[?25l\x1b[m\x1b[2J\x1b[H\x0f\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
+            visible("\x1b[?25l\x1b[r\x1b[m\x1b[2J\x1b[H\x0f\x1b(B\x1b[?7la\x1b[?7h\x1b[H"));
   EmulatedTerminal terminal(1, 1);
   terminal.feed(frame);
   EXPECT_EQ(terminal.cell(1, 1).glyph, U'a');
@@ -603,40 +625,88 @@ TEST(Renderer, WindowLargerThanTheModel) {
   }
 }
 
-// Random screens of the test's glyphs and colours, in every character set and in windows of
-// every kind: after every frame the terminal shows exactly the model, cursor included, and
-// every character went out in a G0 set that shows it.
-TEST(Renderer, RandomFramesStayInStep) {
-  struct Window {
-    int rows;
-    int columns;
-  };
-  const Window windows[] = {{6, 12}, {4, 9}, {8, 15}};
+// Every scroll region that a frame sets is the whole window again before the frame ends.
+::testing::AssertionResult regions_reset(const std::string& frame) {
+  bool region_set = false;
+  for (std::size_t at = frame.find("\x1b["); at != std::string::npos;
+       at = frame.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < frame.size() &&
+           (std::isdigit(static_cast<unsigned char>(frame[end])) || frame[end] == ';')) {
+      ++end;
+    }
+    if (end < frame.size() && frame[end] == 'r') region_set = end > at + 2;
+  }
+  if (region_set) return ::testing::AssertionFailure() << "a scroll region left set";
+  return ::testing::AssertionSuccess();
+}
+
+// One of a table's rows, at random.
+template <typename Row, std::size_t kRows>
+const Row& pick(std::mt19937& random, const Row (&table)[kRows]) {
+  return table[random() % kRows];
+}
+
+// Changes a 6 x 12 screen before a frame, at random.
+using RandomChange = std::function<void(CellScreen& screen, std::mt19937& random, int round)>;
+
+// 300 frames of a 6 x 12 screen that `change` alters at random, in every character set and in
+// each window: after every frame the terminal shows exactly the model (its part in the window),
+// cursor and its visibility included, every character went out in a G0 set that shows it, and
+// no scroll region is left set. Gives, per character set and window, the frames that let the
+// terminal scroll (held a line feed); `at_end` looks at the terminal after the last frame.
+void expect_random_frames_in_step(
+    std::uint32_t seed, const std::vector<DisplaySize>& windows, const RandomChange& change,
+    const std::function<void(EmulatedTerminal&, DisplaySize, int scrolling_frames)>& at_end = {}) {
   for (CharacterSet set : kAllSets) {
-    for (const Window& window : windows) {
+    for (const DisplaySize& window : windows) {
       SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
                    "x" + std::to_string(window.columns));
-      std::mt19937 random(7);
+      std::mt19937 random(seed);
       CellScreen screen(6, 12);
       Renderer renderer{glyphs_for(set)};
-      renderer.set_window(DisplaySize{window.rows, window.columns});
+      renderer.set_window(window);
       EmulatedTerminal terminal(window.rows, window.columns, set);
       G0Watch watch;
-      const auto pick = [&](auto& table) -> auto& {
-        return table[random() % (sizeof table / sizeof table[0])];
-      };
+      int scrolling_frames = 0;
       for (int round = 0; round < 300; ++round) {
+        change(screen, random, round);
+        const std::string frame = renderer.frame(screen);
+        if (frame.find('\n') != std::string::npos) ++scrolling_frames;
+        ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
+        if (glyphs_for(set).knows_g0_sets()) {
+          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
+              << "round " << round << ": " << visible(frame);
+        }
+        terminal.feed(frame);
+        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
+            << "round " << round << ": " << visible(frame);
+        ASSERT_EQ(terminal.cursor(),
+                  std::make_pair(std::min(screen.cursor_row, window.rows),
+                                 std::min({screen.cursor_column, 12, window.columns})))
+            << "round " << round;
+        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+      }
+      if (at_end) at_end(terminal, window, scrolling_frames);
+    }
+  }
+}
+
+// Random screens of the test's glyphs and colours, in every character set and in windows of
+// every kind, stay in step.
+TEST(Renderer, RandomFramesStayInStep) {
+  expect_random_frames_in_step(
+      7, {{6, 12}, {4, 9}, {8, 15}}, [](CellScreen& screen, std::mt19937& random, int) {
         const int changes = static_cast<int>(random() % 30);
         const bool whole_rows = random() % 4 == 0;
         for (int i = 0; i < changes; ++i) {
-          const std::uint8_t code = pick(kAlphabet).code;
-          const std::uint8_t attribute = random() % 2 ? 0x07 : pick(kPalette).attribute;
+          const std::uint8_t code = pick(random, kAlphabet).code;
+          const std::uint8_t attribute = random() % 2 ? 0x07 : pick(random, kPalette).attribute;
           if (whole_rows) {
             const int row = static_cast<int>(random() % 6) + 1;
             const int from = static_cast<int>(random() % 12) + 1;
-            for (int column = from; column <= 12; ++column) {
+            for (int column = from; column <= 12; ++column)
               screen.at(row, column) = Cell{' ', attribute};
-            }
           } else {
             screen.cells[random() % screen.cells.size()] = Cell{code, attribute};
           }
@@ -647,27 +717,120 @@ TEST(Renderer, RandomFramesStayInStep) {
         screen.cursor_row = static_cast<int>(random() % 6) + 1;
         screen.cursor_column = static_cast<int>(random() % 13) + 1;
         screen.cursor_visible = random() % 2 == 0;
-        const std::string frame = renderer.frame(screen);
-        if (glyphs_for(set).knows_g0_sets()) {
-          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
-              << "round " << round << ": " << visible(frame);
-        }
-        terminal.feed(frame);
-        CellScreen shown(window.rows, window.columns);
-        for (int row = 1; row <= std::min(6, window.rows); ++row) {
-          for (int column = 1; column <= std::min(12, window.columns); ++column) {
-            shown.at(row, column) = screen.at(row, column);
-          }
-        }
-        ASSERT_TRUE(shows_all(terminal, shown, set)) << "round " << round << ": " << visible(frame);
-        ASSERT_EQ(terminal.cursor(),
-                  std::make_pair(std::min(screen.cursor_row, window.rows),
-                                 std::min({screen.cursor_column, 12, window.columns})))
-            << "round " << round;
-        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+      });
+}
+
+// Rows scrolled as the console driver scrolls them (every row, the last one included) and as
+// the program's text window scrolls (the rows above the last), in the model's size and in
+// windows that clip it or leave room below it: the terminal scrolls them (by line feeds on the
+// last row, or in a scroll region, never in one on a PC ANSI terminal), and the bytes are fewer
+// than writing the shifted rows again.
+TEST(Renderer, ScrolledRowsAreScrolledByTheTerminal) {
+  struct Case {
+    const char* story;
+    CharacterSet set;
+    DisplaySize window;
+    int top, bottom, count;
+    std::string scroll;  // what the frame must hold to scroll
+  };
+  const std::vector<Case> cases = {
+      {"a line end on the last row", CharacterSet::utf8, {6, 12}, 1, 6, 1, "\x1b[6H\n"},
+      {"three line ends on the last row", CharacterSet::utf8, {6, 12}, 1, 6, 3, "\n\n\n"},
+      {"the text window above the last row",
+       CharacterSet::utf8,
+       {6, 12},
+       1,
+       5,
+       1,
+       "\x1b[1;5r\x1b[5H\n\x1b[r"},
+      {"the text window in a taller window",
+       CharacterSet::ascii,
+       {9, 12},
+       1,
+       5,
+       2,
+       "\x1b[1;5r\x1b[5H\n\n\x1b[r"},
+      {"the model's rows in a window with blank rows below them",
+       CharacterSet::eight_bit,
+       {8, 12},
+       1,
+       6,
+       1,
+       "\x1b[8H\n"},
+      {"every row in a window that clips the model",
+       CharacterSet::utf8,
+       {4, 12},
+       1,
+       6,
+       1,
+       "\x1b[4H\n"},
+      {"a PC ANSI terminal, every row", CharacterSet::cp437, {6, 12}, 1, 6, 2, "\x1b[6H\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    CellScreen screen(6, 12);
+    for (int row = 1; row <= 6; ++row) {
+      const std::uint8_t attribute = row % 2 ? 0x1F : 0x07;
+      for (int column = 1; column <= 12; ++column) {
+        screen.at(row, column) =
+            Cell{static_cast<std::uint8_t>(column == 1 ? 0xBA : 'a' + row + column), attribute};
       }
     }
+    Renderer renderer{glyphs_for(c.set)};
+    renderer.set_window(c.window);
+    EmulatedTerminal terminal(c.window.rows, c.window.columns, c.set);
+    const std::string first = renderer.frame(screen);
+    terminal.feed(first);
+    screen.scroll_up(c.top, c.bottom, Cell{' ', 7});
+    for (int i = 1; i < c.count; ++i) screen.scroll_up(c.top, c.bottom, Cell{' ', 7});
+    screen.at(c.bottom, 3) = Cell{'z', 0x0E};
+    const std::string frame = renderer.frame(screen);
+    EXPECT_NE(frame.find(c.scroll), std::string::npos) << visible(frame);
+    EXPECT_LT(frame.size(), first.size() / 2) << visible(frame);
+    EXPECT_TRUE(regions_reset(frame));
+    terminal.feed(frame);
+    EXPECT_TRUE(shows_all(terminal, in_window(screen, c.window), c.set)) << visible(frame);
+    EXPECT_EQ(terminal.cursor(), std::make_pair(1, 1));
   }
+}
+
+// Random frames with rows scrolled up in random bands by random counts, scrolled-in rows blank
+// in the terminal's colours or in colour, beside random changes, stay in step, the terminal
+// scrolling many of them; and at the end a line feed on the last row scrolls the whole window,
+// as the terminal's own region would.
+TEST(Renderer, RandomScrollsStayInStep) {
+  const auto change = [](CellScreen& screen, std::mt19937& random, int round) {
+    const int scrolls = static_cast<int>(random() % 3);
+    for (int i = 0; i < scrolls; ++i) {
+      const int top = random() % 3 == 0 ? static_cast<int>(random() % 3) + 1 : 1;
+      const int bottom = random() % 2 ? 6 : static_cast<int>(random() % 6) + 1;
+      const std::uint8_t blank = random() % 3 == 0 ? pick(random, kPalette).attribute : 0x07;
+      const int count = static_cast<int>(random() % 3) + 1;
+      for (int j = 0; j < count; ++j) screen.scroll_up(top, bottom, Cell{' ', blank});
+    }
+    const int changes = static_cast<int>(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      screen.cells[random() % screen.cells.size()] =
+          Cell{pick(random, kAlphabet).code,
+               random() % 2 ? std::uint8_t{0x07} : pick(random, kPalette).attribute};
+    }
+    if (round % 7 == 0) {
+      // Distinct text in every row, so that later scrolls have rows to find.
+      for (Cell& cell : screen.cells) {
+        cell = Cell{pick(random, kAlphabet).code, pick(random, kPalette).attribute};
+      }
+    }
+    screen.cursor_row = static_cast<int>(random() % 6) + 1;
+    screen.cursor_column = static_cast<int>(random() % 13) + 1;
+  };
+  expect_random_frames_in_step(
+      11, {{6, 12}, {4, 12}, {9, 12}}, change,
+      [](EmulatedTerminal& terminal, DisplaySize window, int scrolling_frames) {
+        EXPECT_GT(scrolling_frames, 20);
+        const EmulatedCell second_row = terminal.cell(2, 1);
+        terminal.feed("\x1b[" + std::to_string(window.rows) + "H\n");
+        EXPECT_EQ(terminal.cell(1, 1).glyph, second_row.glyph);
+      });
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ std::string cursor_back(int columns) { return with_count(columns, 'D'); }
 std::string cursor_to_column(int column) { return with_count(column, 'G'); }
 std::string cursor_to_row(int row) { return with_count(row, 'd'); }
 
+std::string scroll_region(int top, int bottom) {
+  return std::string(kCsi) + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+}
+
 std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape) {
   std::string bytes(kDefaultColours);
   if (knows_g0_sets) {

@@ -27,6 +27,8 @@ inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 inline constexpr std::string_view kEraseLineTail = "\x1b[K";  // EL 0: cursor to end of row
 inline constexpr std::string_view kEraseBelow = "\x1b[J";     // ED 0: cursor to end of screen
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";  // ED 2: the whole screen
+// DECSTBM without numbers: the scroll region is the whole window again.
+inline constexpr std::string_view kWholeWindowRegion = "\x1b[r";
 
 // The cursor's place (CUP): "ESC [ row ; column H" with both numbers, "ESC [ 1 ; 22 H" on row
 // 1 too; in column 1 the column is left out, "ESC [ 7 H", and a row of 1 with it, "ESC [ H".
@@ -39,6 +41,8 @@ std::string cursor_forward(int columns);   // CUF
 std::string cursor_back(int columns);      // CUB
 std::string cursor_to_column(int column);  // CHA
 std::string cursor_to_row(int row);        // VPA
+// The scroll region (DECSTBM): "ESC [ top ; bottom r", with both numbers.
+std::string scroll_region(int top, int bottom);
 
 // The sequences joined at compile time, for a constant that a signal handler can write.
 template <const std::string_view&... Parts>

@@ -83,6 +83,21 @@ void open_channel(FileSystem& files,
   guard.kept = true;
 }
 
+// read_line and read_line_holding: the channel's checks, then the line.
+bool read_into(std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels, int channel,
+               int wanted, std::string& line, Place place) {
+  if (!in_range(channel) || !channels[static_cast<std::size_t>(channel)]) {
+    raise_fault(kBadFileNameOrNumber, place);
+  }
+  LineFile& file = *channels[static_cast<std::size_t>(channel)];
+  if (file.mode != FileMode::input) raise_fault(kInputPastEndOfFile, place);
+  try {
+    return read_line_holding(file, wanted, line, place);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfStringSpace, place);
+  }
+}
+
 }  // namespace
 
 ChannelTable::ChannelTable(FileSystem& files) : files_(files) {}
@@ -106,14 +121,13 @@ void ChannelTable::open_for_output(int channel, std::string_view name, Place pla
 }
 
 std::string ChannelTable::read_line(int channel, Place place) {
-  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, place);
-  LineFile& file = *channels_[static_cast<std::size_t>(channel)];
-  if (file.mode != FileMode::input) raise_fault(kInputPastEndOfFile, place);
-  try {
-    return hof::read_line(file, place);
-  } catch (const std::bad_alloc&) {
-    raise_fault(kOutOfStringSpace, place);
-  }
+  std::string line;
+  read_into(channels_, channel, kAnyLine, line, place);
+  return line;
+}
+
+bool ChannelTable::read_line_holding(int channel, char wanted, std::string& line, Place place) {
+  return read_into(channels_, channel, static_cast<unsigned char>(wanted), line, place);
 }
 
 bool ChannelTable::at_end(int channel, Place place) {

@@ -34,6 +34,10 @@ class ChannelTable {
   void open_for_input(int channel, std::string_view name, Place place);
   void open_for_output(int channel, std::string_view name, Place place);
   std::string read_line(int channel, Place place);
+  // Reads the next line as read_line does, with its faults, into `line` (whose storage is reused
+  // from call to call) when it holds the character `wanted`, and says whether it did; a line
+  // without it is read past, its text never built, and `line` is left empty.
+  bool read_line_holding(int channel, char wanted, std::string& line, Place place);
   bool at_end(int channel, Place place);
   void write_line(int channel, std::string_view text, Place place);
 

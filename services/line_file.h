@@ -55,13 +55,29 @@ struct LineFile {
   std::string path;  // the DOS path: two channels hold the same file when these are equal
   std::array<char, kBufferSize> buffer{};
   std::size_t fill = 0;
-  std::size_t position = 0;   // input only
-  bool data_remains = true;   // input only
+  std::size_t position = 0;  // input only
+  bool data_remains = true;  // input only
+  // Input only: when plain_known, the buffer from `position` up to `plain_until` holds no NUL,
+  // no Ctrl-Z and no byte `plain_for` (the byte that the last read looked for), so that a line's
+  // bytes there are taken as they stand up to its CR.
+  std::size_t plain_until = 0;
+  int plain_for = 0;
+  bool plain_known = false;
   bool empty_pending = true;  // output only
 };
 
-// Input: the next line without its line end; fault 62 when no byte remains.
+// Input: the next line without its line end; fault 62 when no byte remains, fault 5 when it is
+// longer than kMaxLineLength (NULs not counted).
 std::string read_line(LineFile& file, Place place);
+
+// What read_line_holding looks for when any line will do.
+inline constexpr int kAnyLine = -1;
+
+// Input: reads the next line as read_line does, with the same faults, and gives whether it holds
+// the byte `wanted` (kAnyLine: any line). A line that holds it is left in `line`, whose storage
+// is reused from call to call; one that does not leaves `line` empty, and its text is never
+// built.
+bool read_line_holding(LineFile& file, int wanted, std::string& line, Place place);
 
 // Input: whether no byte remains to be read; consumes nothing.
 bool at_end(LineFile& file, Place place);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,38 @@ std::vector<std::string> all_lines(FakeFileSystem& files, const std::string& byt
   return lines;
 }
 
+// Every line of a file as the read phase reads it: at_end before each read_line_holding of "/".
+// A line without "/" stands as nullopt; one buffer serves every line, as in the read phase.
+std::vector<std::optional<std::string>> lines_holding_slash(FakeFileSystem& files,
+                                                            const std::string& bytes) {
+  files.add_file("ZUZAVU.VUZ", bytes);
+  ChannelTable channels(files);
+  channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+  std::vector<std::optional<std::string>> lines;
+  std::string line = "left over from before";
+  while (!channels.at_end(1, kTestPlace)) {
+    if (channels.read_line_holding(1, '/', line, kTestPlace)) {
+      lines.push_back(line);
+    } else {
+      EXPECT_EQ(line, "") << "a line without \"/\" left text behind";
+      lines.push_back(std::nullopt);
+    }
+  }
+  EXPECT_EQ(fault_of([&] { channels.read_line_holding(1, '/', line, kTestPlace); }),
+            kInputPastEndOfFile);
+  return lines;
+}
+
+// The lines as read_line gives them, those without "/" as nullopt.
+std::vector<std::optional<std::string>> only_slashed(const std::vector<std::string>& lines) {
+  std::vector<std::optional<std::string>> kept;
+  for (const std::string& line : lines) {
+    kept.push_back(line.find('/') == std::string::npos ? std::nullopt
+                                                       : std::optional<std::string>(line));
+  }
+  return kept;
+}
+
 std::string visible(const std::vector<std::string>& lines) {
   std::string shown;
   for (const auto& line : lines) {
@@ -45,6 +78,12 @@ std::string visible(const std::vector<std::string>& lines) {
     }
     shown += ']';
   }
+  return shown;
+}
+
+std::string visible_lines(const std::vector<std::optional<std::string>>& lines) {
+  std::string shown;
+  for (const auto& line : lines) shown += line ? visible({*line}) : std::string("(no /)");
   return shown;
 }
 
@@ -116,13 +155,15 @@ std::string letters(std::size_t count, std::size_t from = 0) {
   return text;
 }
 
-// The ordinary bytes of a line are taken many at a time: a Ctrl-Z, a NUL, a CR or an LF at any
-// of the first 16 offsets of a long line (the line starting at several places of the block),
-// and at each place around the 512-byte block edge, ends the data or breaks the line exactly
-// where a byte-by-byte reading does; so does the file's physical end around that edge.
+// The ordinary bytes of a line are taken many at a time: a Ctrl-Z, a NUL, a CR, an LF or a "/"
+// at any of the first 16 offsets of a long line (the line starting at several places of the
+// block), and at each place around the 512-byte block edge, ends the data or breaks the line
+// exactly where a byte-by-byte reading does; so does the file's physical end around that edge.
+// Read as the read phase reads, the same lines come, those without "/" unbuilt, with the same
+// block reads.
 TEST(LineFileTest, SpecialBytesAtEveryOffsetOfALongLine) {
   std::vector<std::string> files;
-  for (const char special : {'\x1a', '\0', '\r', '\n'}) {
+  for (const char special : {'\x1a', '\0', '\r', '\n', '/'}) {
     for (const std::string& before : {std::string(), std::string("ab\r\n"), letters(7) + "\r\n"}) {
       for (std::size_t offset = 1; offset <= 16; ++offset) {
         std::string line = letters(40);
@@ -137,10 +178,27 @@ TEST(LineFileTest, SpecialBytesAtEveryOffsetOfALongLine) {
     }
   }
   for (std::size_t end = 500; end <= 524; ++end) files.push_back(letters(end, 3));
+  // Slashes before and after each special byte, and lines that end on the block edge.
+  for (std::size_t place = 505; place <= 518; ++place) {
+    for (const char special : {'\0', '\r', '\n'}) {
+      std::string bytes = letters(300) + "\r\n" + letters(300) + "\r\n/x\r\n";
+      bytes[place] = special;
+      bytes[place - 3] = '/';
+      files.push_back(bytes);
+      bytes[place - 3] = 'q';
+      bytes[place + 2] = '/';
+      files.push_back(bytes);
+    }
+  }
   for (const std::string& bytes : files) {
     FakeFileSystem fake;
-    ASSERT_EQ(visible(all_lines(fake, bytes)), visible(lines_byte_by_byte(bytes)))
+    const std::vector<std::string> expected = lines_byte_by_byte(bytes);
+    ASSERT_EQ(visible(all_lines(fake, bytes)), visible(expected)) << "bytes: " << visible({bytes});
+    FakeFileSystem slashed;
+    ASSERT_EQ(visible_lines(lines_holding_slash(slashed, bytes)),
+              visible_lines(only_slashed(expected)))
         << "bytes: " << visible({bytes});
+    ASSERT_EQ(slashed.record().reads, fake.record().reads);
   }
 }
 
@@ -175,6 +233,45 @@ TEST(LineFileTest, LineLengthLimit) {
   ChannelTable channels(lf_only);
   channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
   EXPECT_EQ(fault_of([&] { channels.read_line(1, kTestPlace); }), kIllegalFunctionCall);
+}
+
+// A line read past for want of "/" keeps the same limit: 32,766 bytes (NULs, even whole blocks of
+// them, not counted) are read past, one more byte is fault 5, with or without "/".
+TEST(LineFileTest, LineLengthLimitOfLinesReadPast) {
+  struct Case {
+    std::string line;
+    int fault;  // 0: read without one
+  };
+  std::string longest(kMaxLineLength, 'x');
+  longest.insert(700, std::string(3 * kBufferSize, '\0'));
+  std::string slashed = longest;
+  slashed[kMaxLineLength] = '/';
+  const Case cases[] = {
+      {longest, 0},
+      {longest + "y", kIllegalFunctionCall},
+      {slashed, 0},
+      {slashed + "y", kIllegalFunctionCall},
+      {"/" + std::string(kMaxLineLength, 'z'), kIllegalFunctionCall},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& ending : {std::string("\r\n"), std::string("")}) {
+      FakeFileSystem files;
+      files.add_file("ZUZAVU.VUZ", c.line + (ending.empty() ? "" : ending + "next/\r\n"));
+      ChannelTable channels(files);
+      channels.open_for_input(1, "ZUZAVU.VUZ", kTestPlace);
+      std::string line;
+      EXPECT_EQ(fault_of([&] { channels.read_line_holding(1, '/', line, kTestPlace); }), c.fault)
+          << c.line.size() << " bytes";
+      if (c.fault == 0) {
+        EXPECT_EQ(line.size(), c.line.find('/') == std::string::npos ? 0 : kMaxLineLength);
+        if (!ending.empty()) {
+          EXPECT_TRUE(channels.read_line_holding(1, '/', line, kTestPlace));
+          EXPECT_EQ(line, "next/");
+        }
+        EXPECT_TRUE(channels.at_end(1, kTestPlace));
+      }
+    }
+  }
 }
 
 // One system read of 512 bytes per block, plus the one that finds the end; at_end reads no more.

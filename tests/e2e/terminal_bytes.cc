@@ -20,6 +20,19 @@ struct ControlSequence {
   char final = 0;
 };
 
+// A scroll region (DECSTBM) with both numbers, or the whole window again without any.
+bool is_scroll_region(const ControlSequence& sequence) {
+  if (sequence.final != 'r' || !sequence.intermediates.empty()) return false;
+  const std::string_view params = sequence.params;
+  if (params.empty()) return true;
+  const std::size_t separator = params.find(';');
+  if (separator == std::string_view::npos || separator == 0 || separator + 1 == params.size()) {
+    return false;
+  }
+  return params.find_first_not_of("0123456789;") == std::string_view::npos &&
+         params.find(';', separator + 1) == std::string_view::npos;
+}
+
 bool is_allowed_csi(const ControlSequence& sequence) {
   const std::string_view params = sequence.params;
   const bool is_private = !params.empty() && (params[0] == '<' || params[0] == '=' ||
@@ -79,6 +92,7 @@ std::size_t high_glyph_length(std::string_view bytes, std::size_t at, TerminalCo
 
 std::vector<std::string> foreign_sequences(std::string_view bytes, TerminalCodeset codeset) {
   std::vector<std::string> found;
+  std::string region_left_set;  // the scroll region set last, until it is reset
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto byte = static_cast<unsigned char>(bytes[at]);
@@ -118,7 +132,12 @@ std::vector<std::string> foreign_sequences(std::string_view bytes, TerminalCodes
         continue;
       }
       sequence.final = bytes[end];
-      if (!is_allowed_csi(sequence)) found.push_back(visible(bytes.substr(at, end + 1 - at)));
+      const std::string shown = visible(bytes.substr(at, end + 1 - at));
+      if (codeset != TerminalCodeset::cp437 && is_scroll_region(sequence)) {
+        region_left_set = sequence.params.empty() ? "" : shown;
+      } else if (!is_allowed_csi(sequence)) {
+        found.push_back(shown);
+      }
       at = end + 1;
       continue;
     }
@@ -141,6 +160,7 @@ std::vector<std::string> foreign_sequences(std::string_view bytes, TerminalCodes
       at += length;
     }
   }
+  if (!region_left_set.empty()) found.push_back(region_left_set + " (left set)");
   return found;
 }
 

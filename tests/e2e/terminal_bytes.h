@@ -21,13 +21,14 @@ enum class TerminalCodeset {
 // no business sending. Allowed are only: cursor placement and movement (CSI H f A B C D E F G d),
 // erasing (CSI J and K up to the whole screen or row, CSI X), SGR (CSI m), cursor visibility and
 // auto-wrap (CSI ? 25 h/l, CSI ? 7 h/l), cursor shape (CSI n SP q), saving and restoring the
-// cursor (ESC 7, ESC 8), the ASCII set in G0 (ESC ( B) and G0 in use (SI) on any but a cp437
-// terminal, the DEC special graphics set in G0 (ESC ( 0) on a latin1 or ascii terminal, the
-// controls BEL, BS, TAB, LF and CR, and the bytes above 127 that the codeset makes glyphs. So
-// an OSC (titles, clipboard), a DCS, a device query ("ESC [ 6 n", "ESC [ c"), another private
-// mode (an alternate screen), an erase of the scroll-back (CSI 3 J), a reset, another set
-// designation, a C1 control, a stray byte or an escape cut off at the end is found. Each
-// finding is given as visible() shows it, in the order of the stream.
+// cursor (ESC 7, ESC 8), a scroll region (CSI t ; b r) that is the whole window again (CSI r)
+// by the stream's end, on any but a cp437 terminal, the ASCII set in G0 (ESC ( B) and G0 in use
+// (SI) on any but a cp437 terminal, the DEC special graphics set in G0 (ESC ( 0) on a latin1 or
+// ascii terminal, the controls BEL, BS, TAB, LF and CR, and the bytes above 127 that the codeset
+// makes glyphs. So an OSC (titles, clipboard), a DCS, a device query ("ESC [ 6 n", "ESC [ c"),
+// another private mode (an alternate screen), an erase of the scroll-back (CSI 3 J), a reset,
+// another set designation, a C1 control, a stray byte or an escape cut off at the end is found.
+// Each finding is given as visible() shows it, in the order of the stream.
 std::vector<std::string> foreign_sequences(std::string_view bytes,
                                            TerminalCodeset codeset = TerminalCodeset::utf8);
 

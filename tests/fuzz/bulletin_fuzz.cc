@@ -211,30 +211,39 @@ std::vector<std::string> expected_lines(std::string_view bytes) {
 }
 
 // Reading the source line by line to its end gives the expected lines; a line over the longest
-// a text may hold faults, and reading past the end faults.
-void check_line_reading(const std::string& source) {
+// a text may hold faults, and reading past the end faults. So does reading as the read phase
+// does (`holding`), where a line without "/" comes unbuilt: its text empty.
+void check_line_reading(const std::string& source, bool holding) {
   hof::FakeFileSystem files;
   files.add_file("ZUZAVU.VUZ", source);
   hof::ChannelTable channels(files);
   channels.open_for_input(1, "ZUZAVU.VUZ", hof::kTestPlace);
+  std::string buffer;
+  const auto read = [&]() -> std::string {
+    if (!holding) return channels.read_line(1, hof::kTestPlace);
+    const bool holds = channels.read_line_holding(1, '/', buffer, hof::kTestPlace);
+    check(holds == (buffer.find('/') != std::string::npos), "a line's \"/\" told wrongly");
+    check(holds || buffer.empty(), "a line without \"/\" left text");
+    return buffer;
+  };
   const std::vector<std::string> expected = expected_lines(source);
   for (const std::string& line : expected) {
     check(!channels.at_end(1, hof::kTestPlace), "the end of the data met early");
     if (line.size() > hof::kMaxLineLength) {
       try {
-        channels.read_line(1, hof::kTestPlace);
+        read();
       } catch (const hof::RunError& error) {
         check(error.number() == hof::kIllegalFunctionCall, "a long line gave another fault");
         return;
       }
       defect("a line over the longest text was read");
     }
-    check(channels.read_line(1, hof::kTestPlace) == line,
-          "a line read differs from the bytes' line");
+    const bool kept = !holding || line.find('/') != std::string::npos;
+    check(read() == (kept ? line : std::string()), "a line read differs from the bytes' line");
   }
   check(channels.at_end(1, hof::kTestPlace), "data after the last line");
   try {
-    channels.read_line(1, hof::kTestPlace);
+    read();
   } catch (const hof::RunError& error) {
     check(error.number() == hof::kInputPastEndOfFile, "reading past the end gave another fault");
     return;
@@ -249,7 +258,8 @@ void check_line_reading(const std::string& source) {
 // files is then the start of what the first run wrote, and a normal end writes the same.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string source(reinterpret_cast<const char*>(data), size);
-  check_line_reading(source);
+  check_line_reading(source, false);
+  check_line_reading(source, true);
   const Outcome full = run_once(source, std::nullopt);
 
   std::size_t hash = 2166136261u;

@@ -26,11 +26,11 @@ std::vector<std::string> pieces_of(const std::string& bytes) {
   return pieces;
 }
 
-// Every screen of a run on the example bulletin, the two files shown in pieces.
-std::vector<FakeDisplay::Frame> screens_of_the_example_run() {
+// Every screen of a run on a fixture's bulletin, the two files shown in pieces.
+std::vector<FakeDisplay::Frame> screens_of_a_run(const std::string& fixture) {
   FakeConsoleHost host;
   host.display.record_frames = true;
-  const std::string folder = std::string(HOF_FIXTURES) + "/example/";
+  const std::string folder = std::string(HOF_FIXTURES) + "/" + fixture + "/";
   host.files.add_file("ZUZAVU.VUZ", read_fixture(folder + "ZUZAVU.VUZ"));
   host.processes.output_pieces = pieces_of(read_fixture(folder + "NEWHOF.ASC"));
   const std::string colour = read_fixture(folder + "NEWHOF.ANS");
@@ -50,31 +50,36 @@ std::vector<FakeDisplay::Frame> screens_of_the_example_run() {
 }
 
 // In every character set, after every frame of the run, the terminal shows the model: its
-// glyphs, its colours and its cursor.
+// glyphs, its colours and its cursor. On the example, and on fifty entries, whose files are
+// longer than the screen: the terminal scrolls them.
 TEST(TerminalRendererRun, TerminalShowsTheModelAfterEveryFrame) {
-  const auto screens = screens_of_the_example_run();
-  ASSERT_GT(screens.size(), 30u);
-  for (CharacterSet set : kAllSets) {
-    SCOPED_TRACE(static_cast<int>(set));
-    Renderer renderer{glyphs_for(set)};
-    EmulatedTerminal terminal(25, 80, set);
-    std::size_t total = 0;
-    for (std::size_t frame = 0; frame < screens.size(); ++frame) {
-      const CellScreen& screen = screens[frame].screen;
-      if (screens[frame].forget_before) renderer.forget();
-      const std::string bytes = renderer.frame(screen);
-      total += bytes.size();
-      terminal.feed(bytes);
-      ASSERT_TRUE(shows_all(terminal, screen, set)) << "frame " << frame;
-      ASSERT_EQ(terminal.cursor(),
-                std::make_pair(screen.cursor_row, std::min(screen.cursor_column, 80)))
-          << "frame " << frame;
-      ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible) << "frame " << frame;
+  for (const char* fixture : {"example", "fifty_entries"}) {
+    const auto screens = screens_of_a_run(fixture);
+    ASSERT_GT(screens.size(), 30u);
+    for (CharacterSet set : kAllSets) {
+      SCOPED_TRACE(std::string(fixture) + " in set " + std::to_string(static_cast<int>(set)));
+      Renderer renderer{glyphs_for(set)};
+      EmulatedTerminal terminal(25, 80, set);
+      std::size_t total = 0;
+      for (std::size_t frame = 0; frame < screens.size(); ++frame) {
+        const CellScreen& screen = screens[frame].screen;
+        if (screens[frame].forget_before) renderer.forget();
+        const std::string bytes = renderer.frame(screen);
+        total += bytes.size();
+        terminal.feed(bytes);
+        ASSERT_TRUE(shows_all(terminal, screen, set)) << "frame " << frame;
+        ASSERT_EQ(terminal.cursor(),
+                  std::make_pair(screen.cursor_row, std::min(screen.cursor_column, 80)))
+            << "frame " << frame;
+        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible) << "frame " << frame;
+      }
+      // Far less than the 11,477 bytes that a renderer placing the cursor before every run of
+      // changed cells sent for the example's run (about 6,300 to 6,800 here, two full redraws
+      // after the commands included).
+      if (std::string(fixture) == "example") {
+        EXPECT_LT(total, 7000u) << total;
+      }
     }
-    // Far less than the 11,477 bytes that a renderer placing the cursor before every run of
-    // changed cells sent for this run (about 6,300 to 6,800 here, two full redraws after the
-    // commands included).
-    EXPECT_LT(total, 7000u) << total;
   }
 }
 

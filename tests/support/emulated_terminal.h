@@ -106,8 +106,9 @@ class EmulatedTerminal {
   std::string decoded(const std::string& bytes) const {
     if (set_ != CharacterSet::cp437 && set_ != CharacterSet::eight_bit) return bytes;
     static const std::map<unsigned char, char32_t> kCp437 = {
-        {0x82, U'é'}, {0xB1, U'▒'}, {0xBA, U'║'}, {0xBB, U'╗'}, {0xC9, U'╔'},      {0xCD, U'═'},
-        {0xDB, U'█'}, {0xF8, U'°'}, {0xF9, U'∙'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+        {0x80, U'Ç'}, {0x82, U'é'}, {0xA5, U'Ñ'},      {0xB1, U'▒'}, {0xBA, U'║'},
+        {0xBB, U'╗'}, {0xC9, U'╔'}, {0xCD, U'═'},      {0xDB, U'█'}, {0xF8, U'°'},
+        {0xF9, U'∙'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
     };
     std::string text;
     for (char c : bytes) {

@@ -43,7 +43,8 @@ inline const ShownGlyph kAlphabet[] = {
     {0xB1, U'▒', U'▒', U'▒', U'▒'}, {0xF8, U'°', U'°', U'°', U'°'},
     {0xFE, U'■', U'■', U'#', U'#'}, {0xFF, U'\u00A0', U'\u00A0', U'\u00A0', U' '},
     {0x01, U'☺', U'o', U'o', U'o'}, {0x07, U'•', U'∙', U'·', U'·'},
-    {0x1B, U'←', U'<', U'<', U'<'},
+    {0x1B, U'←', U'<', U'<', U'<'}, {0x80, U'Ç', U'Ç', U'Ç', U'C'},
+    {0xA5, U'Ñ', U'Ñ', U'Ñ', U'N'},
 };
 
 // The libvterm palette indices of chosen attributes; -1 is the terminal's own colour.
