@@ -62,11 +62,20 @@ void set_up(PosixRun& run) {
   run.processes = make_posix_process_starter();
   run.system = make_posix_system_state();
   run.channels = std::make_unique<ChannelTable>(*run.files);
-  run.console = std::make_unique<ConsoleServices>(
-      ConsoleHost{*run.display, *run.keyboard, *run.clock, *run.processes, *run.streams,
-                  *run.system},
-      *run.channels);
+  run.console =
+      std::make_unique<ConsoleServices>(ConsoleHost{*run.display, *run.keyboard, *run.clock,
+                                                    *run.processes, *run.streams, *run.system},
+                                        *run.channels);
   run.console->start_up();
+  run.report_reserve = std::make_unique_for_overwrite<char[]>(report_reserve_size(
+      DisplaySize{run.console->console().screen.rows, run.console->console().screen.columns}));
+}
+
+std::size_t report_reserve_size(DisplaySize size) {
+  constexpr std::size_t kBytesPerCell = 16;
+  constexpr std::size_t kTexts = 64 * 1024;
+  return kTexts + static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns) *
+                      kBytesPerCell;
 }
 
 void end_terminate_for_want_of_memory(PosixRun& run) {
@@ -75,6 +84,7 @@ void end_terminate_for_want_of_memory(PosixRun& run) {
 }
 
 void report(const RunError& error, PosixRun& run) {
+  run.report_reserve.reset();
   if (run.console != nullptr) {
     try {
       report_fault(error, *run.console, *run.channels);
