@@ -297,9 +297,10 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
 // The cursor's shapes and the hand-back as the terminal's entry describes them: xterm's entries
 // (one in each compiled format) set the underline with Ss and give the cursor back with Se
 // ("ESC [ 2 SP q", a steady block, as xterm shows it by default); a type without an entry, and
-// a PC ANSI terminal's entry, have no Ss, so the shape never changes during the run and DECSCUSR
-// 0 gives it back; and a PC ANSI terminal gets no set designations. The stop's hand-back and the
-// one at the end are the same bytes.
+// the entries of a PC ANSI terminal, the Linux console and a VT100, have neither, so the shape
+// is never touched, not even at the end (the Linux console would print a stray "q"); and a PC
+// ANSI terminal gets no set designations. The stop's hand-back and the one at the end are the
+// same bytes.
 TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   struct Case {
     const char* type;
@@ -309,8 +310,10 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   const Case cases[] = {
       {"xterm", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
       {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[0 q\x1b[?25h"},
-      {"ansi", false, "\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"},
+      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"ansi", false, "\x1b[m\x1b[?7h\x1b[?25h"},
+      {"linux", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"vt100", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

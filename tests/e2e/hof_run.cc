@@ -258,8 +258,9 @@ void HofRunTest::expect_terminal_left_clean() {
       << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
   EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
   EXPECT_EQ(foreign_sequences(screen.raw_output(), screen.codeset()), std::vector<std::string>{});
-  // The hand-back comes last: auto-wrap on, the cursor's own shape, the cursor shown.
-  static const std::regex kHandbackEnd("\x1b\\[\\?7h\x1b\\[[0-9]* q\x1b\\[\\?25h$");
+  // The hand-back comes last: auto-wrap on, the cursor's own shape where the terminal's entry
+  // has one, the cursor shown.
+  static const std::regex kHandbackEnd("\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
   const std::string& sent = screen.raw_output();
   const std::string tail = sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 20));
   EXPECT_TRUE(std::regex_search(tail, kHandbackEnd))
