@@ -26,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
 #include "tests/support/polling_thread.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/visible_bytes.h"
 
 namespace hof {
@@ -422,6 +423,7 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
 // Without a controlling terminal nothing is drawn and the size cannot be told, although the
 // standard streams are a terminal of their own: the display is the controlling terminal alone.
 TEST(PosixDisplay, NoControllingTerminal) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   EXPECT_TRUE(child_passed(exit_status_of_child([] {
     ChildTerminal tty;
     if (!tty.stay_detached(30, 100)) return kChildSetupFailed;

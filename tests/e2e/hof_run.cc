@@ -12,6 +12,7 @@
 #include "tests/e2e/terminal_bytes.h"
 #include "tests/support/information_screen.h"
 #include "tests/support/process_stat.h"
+#include "tests/support/pseudo_terminals.h"
 
 namespace hof::e2e {
 namespace {
@@ -131,6 +132,8 @@ std::optional<GoldenCase> find_golden_case() {
 std::string fault_line_pattern(std::string_view fault_text) {
   return std::string(fault_text) + " in module PELDRA   at address ([0-9A-F]{4}:[0-9A-F]{4})";
 }
+
+void HofRunTest::SetUp() { HOF_SKIP_WITHOUT_PSEUDO_TERMINALS(); }
 
 PtyOptions HofRunTest::run_options() const {
   PtyOptions options;

@@ -69,6 +69,10 @@ std::string fault_line_pattern(std::string_view fault_text);
 // A run of hofrepair in a folder of its own, on a 25 x 80 terminal.
 class HofRunTest : public ::testing::Test {
  protected:
+  // Every run needs a pseudo-terminal: the test skips, saying why, where none can be had. A
+  // fixture that sets up more calls this first and stops when the test IsSkipped().
+  void SetUp() override;
+
   // The options of a plain run in the working folder; a test adjusts them before start().
   PtyOptions run_options() const;
   PtySession& start(const PtyOptions& options);
