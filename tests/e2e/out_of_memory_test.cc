@@ -81,12 +81,19 @@ class OutOfMemoryTest : public HofRunTest {
   };
 
   // The same under the limit (in KB) on a 25 x 80 console, or with standard output redirected
-  // into a file.
-  AtCommand try_first_command(long kilobytes, bool redirected) {
+  // into a file. The environment holds about 1 MB of variables, which the command's start copies
+  // twice: so the memory runs out at the command over a band of limits some 2 MB wide, whatever
+  // the build's flags make of the rest.
+  AtCommand try_first_command(long kilobytes, bool redirected, bool to_first_prompt = false) {
     put_golden_bulletin();
     PtyOptions options = run_options();
     options.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\"",
                     HOFREPAIR_PATH};
+    // (In eight variables: the system takes no single one over 128 KB.)
+    for (int part = 0; part < 8; ++part) {
+      options.environment.push_back("HOF_TEST_PADDING_" + std::to_string(part) + "=" +
+                                    std::string(std::size_t{120} << 10, 'x'));
+    }
     if (redirected) options.stdout_file = output_file();
     auto& screen = start(options);
     const auto shown = [&](std::string_view text) {
@@ -96,6 +103,11 @@ class OutOfMemoryTest : public HofRunTest {
     AtCommand tried;
     screen.wait_until([&] { return screen.has_exited() || shown(kFirstPrompt); });
     tried.loaded = shown(kFirstPrompt);
+    if (tried.loaded && to_first_prompt) {
+      screen.send_signal(SIGTERM);
+      tried.status = screen.wait_for_exit();
+      return tried;
+    }
     if (tried.loaded) {
       press_at_pause("x");
       screen.wait_until(
@@ -252,17 +264,18 @@ TEST_F(OutOfMemoryTest, AtTheFirstCommandTheCommandsOwnReport) {
   const std::string command_place = found[1];
   answer_key_prompt();
 
-  // The least limit that shows the first prompt, to within 64 KB.
+  // The least limit that shows the first prompt, to within 256 KB; from there on the limit
+  // grows in steps of 512 KB, narrower than the band in which the command runs out.
   long low = 1024;
   long high = 64 * 1024;
   ASSERT_TRUE(try_first_command(high, false).went_on);
-  while (high - low > 64) {
+  while (high - low > 256) {
     const long middle = (low + high) / 2;
-    (try_first_command(middle, false).loaded ? high : low) = middle;
+    (try_first_command(middle, false, true).loaded ? high : low) = middle;
   }
   int at_command = 0;
   bool enough = false;
-  for (long limit = high; limit < high + 4096 && !enough; limit += 64) {
+  for (long limit = high; limit < high + 8192 && !enough; limit += 512) {
     enough = true;
     for (const bool redirected : {false, true}) {
       SCOPED_TRACE("ulimit -v " + std::to_string(limit) +
@@ -276,7 +289,7 @@ TEST_F(OutOfMemoryTest, AtTheFirstCommandTheCommandsOwnReport) {
       if (tried.address == command_place) ++at_command;
     }
   }
-  EXPECT_TRUE(enough) << "no limit up to 4 MB above the least was enough for the display";
+  EXPECT_TRUE(enough) << "no limit up to 8 MB above the least was enough for the display";
   EXPECT_GT(at_command, 0) << "no limit ran out of memory at the first command";
 #endif
 }
