@@ -224,6 +224,15 @@ int HofRunTest::wait_for_fault_line(std::string_view fault_text) {
   return session().wait_for_row_matching(fault_line_pattern(fault_text));
 }
 
+std::string HofRunTest::wait_for_fault_address(std::string_view fault_text) {
+  const int row = wait_for_fault_line(fault_text);
+  if (row == 0) return "";
+  std::smatch found;
+  const std::string line = session().screen_row(row);
+  if (!std::regex_search(line, found, std::regex(fault_line_pattern(fault_text)))) return "";
+  return found[1];
+}
+
 bool HofRunTest::second_prompt_shown() {
   auto& screen = session();
   return screen.wait_until([&] { return screen.screen_row(23).starts_with(kSecondPrompt); });

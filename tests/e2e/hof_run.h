@@ -99,6 +99,8 @@ class HofRunTest : public ::testing::Test {
   bool output_shows(std::string_view text);
   // Waits for the fault report line on the screen; gives its row (0 when it did not appear).
   int wait_for_fault_line(std::string_view fault_text);
+  // The same; gives the line's address ("" when the line did not appear).
+  std::string wait_for_fault_address(std::string_view fault_text);
   // Waits for the second prompt on row 23; it overwrites only the start of its row, so what
   // the plain file's display left behind it may stand there too.
   bool second_prompt_shown();

@@ -255,13 +255,8 @@ TEST_F(OutOfMemoryTest, AtTheFirstCommandTheCommandsOwnReport) {
   auto& screen = start(options);
   ASSERT_TRUE(information_screen_shown());
   press_at_pause("x");
-  const int row = wait_for_fault_line("Illegal function call");
-  ASSERT_NE(row, 0) << screen.screen_dump();
-  std::smatch found;
-  const std::string line = screen.screen_row(row);
-  ASSERT_TRUE(
-      std::regex_search(line, found, std::regex(fault_line_pattern("Illegal function call"))));
-  const std::string command_place = found[1];
+  const std::string command_place = wait_for_fault_address("Illegal function call");
+  ASSERT_NE(command_place, "") << screen.screen_dump();
   answer_key_prompt();
 
   // The least limit that shows the first prompt, to within 256 KB; from there on the limit
