@@ -81,7 +81,7 @@ install(CODE "
     else()
       set(folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${destination}\")
     endif()
-    while(NOT IS_DIRECTORY \"\${folder}\")
+    while(NOT folder STREQUAL \"\" AND NOT IS_DIRECTORY \"\${folder}\")
       list(APPEND hof_made_folders \"\${folder}\")
       get_filename_component(folder \"\${folder}\" DIRECTORY)
     endwhile()
