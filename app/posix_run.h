@@ -12,7 +12,6 @@
 // a lack of memory is reported as any other fault is, drawn on the screen with its key prompt.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 #include "host/display.h"
@@ -41,9 +40,6 @@ struct PosixRun {
   Place place;  // of the entry point's call that runs now: the setting up, then the run
   std::unique_ptr<char[]> report_reserve;  // given up for the fault report
 };
-
-// The reserve for the report: enough for a few frames of the display's size and the texts.
-std::size_t report_reserve_size(DisplaySize size);
 
 // Makes every piece, standard streams first (so that a closed one is held before anything
 // else opens a file), and sets the console up. Throws std::bad_alloc when memory runs short.
