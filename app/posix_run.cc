@@ -1,5 +1,6 @@
 #include "app/posix_run.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -51,6 +52,14 @@ std::terminate_handler g_runtime_terminate = nullptr;
   std::abort();
 }
 
+// The reserve for the report: enough for a few frames of the display's size and the texts.
+std::size_t report_reserve_size(DisplaySize size) {
+  constexpr std::size_t kBytesPerCell = 16;
+  constexpr std::size_t kTexts = 64 * 1024;
+  return kTexts + static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns) *
+                      kBytesPerCell;
+}
+
 }  // namespace
 
 void set_up(PosixRun& run) {
@@ -67,6 +76,8 @@ void set_up(PosixRun& run) {
                   *run.system},
       *run.channels);
   run.console->start_up();
+  run.report_reserve = std::make_unique_for_overwrite<char[]>(report_reserve_size(
+      DisplaySize{run.console->console().screen.rows, run.console->console().screen.columns}));
 }
 
 void end_terminate_for_want_of_memory(PosixRun& run) {
@@ -75,6 +86,7 @@ void end_terminate_for_want_of_memory(PosixRun& run) {
 }
 
 void report(const RunError& error, PosixRun& run) {
+  run.report_reserve.reset();
   if (run.console != nullptr) {
     try {
       report_fault(error, *run.console, *run.channels);

@@ -6,6 +6,10 @@
 // that ran out: the setting up or the run. When even the report runs out of memory, or nothing
 // is set up yet to report with, the report line goes to standard output as plain text; when
 // not even the exception for the lack could be made, the text alone.
+//
+// The run keeps a reserve of memory that it never uses, given up as soon as a fault is to be
+// reported: memory that ran out for the run's last step is then there for the report, so that
+// a lack of memory is reported as any other fault is, drawn on the screen with its key prompt.
 #pragma once
 
 #include <memory>
@@ -34,6 +38,7 @@ struct PosixRun {
   std::unique_ptr<ChannelTable> channels;
   std::unique_ptr<ConsoleServices> console;
   Place place;  // of the entry point's call that runs now: the setting up, then the run
+  std::unique_ptr<char[]> report_reserve;  // given up for the fault report
 };
 
 // Makes every piece, standard streams first (so that a closed one is held before anything
@@ -43,8 +48,8 @@ void set_up(PosixRun& run);
 // From now on a std::terminate for want of memory ends the run with the fault's status.
 void end_terminate_for_want_of_memory(PosixRun& run);
 
-// Reports the fault and ends the process with the fault's exit status; when the report itself
-// runs out of memory, fault 7 as plain text.
+// Gives up the reserve, reports the fault and ends the process with the fault's exit status;
+// when the report runs out of memory before its line is written, fault 7 as plain text.
 [[noreturn]] void report(const RunError& error, PosixRun& run);
 
 }  // namespace hof

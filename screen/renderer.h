@@ -29,8 +29,9 @@ struct CursorShapes {
   // The underline of a running command (sequence::kUnderlineShape); empty for a terminal whose
   // description does not say how to set a shape, whose cursor keeps its shape for the whole run.
   std::string underline;
-  // The terminal's own shape, which the underline gives way to again.
-  std::string own = std::string(sequence::kTerminalCursor);
+  // The terminal's own shape, which the underline gives way to again and the hand-back sends;
+  // empty for a terminal whose cursor's shape the run never touches.
+  std::string own;
 };
 
 class Renderer {

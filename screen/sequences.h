@@ -13,7 +13,8 @@ namespace hof::sequence {
 
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
-// DECSCUSR 0: the cursor's own shape on a terminal whose description gives none (no Se).
+// DECSCUSR 0: the cursor's own shape on a terminal whose description sets a shape (Ss) but
+// tells no way back (no Se).
 inline constexpr std::string_view kTerminalCursor = "\x1b[0 q";
 // The DECSCUSR number of the cursor shape while a command runs, a blinking underline as on a
 // DOS console: the parameter of the terminal's own "set the cursor's shape" (Ss).
@@ -62,13 +63,14 @@ struct Joined {
 // The hand-back: the bytes that leave the terminal in its own state, whatever a frame, half a
 // frame or a command left it in: its own colours; on a terminal that takes set designations, the
 // ASCII set in G0 and G0 in use (SI, after an SO that put G1 in its place); auto-wrap on; the
-// cursor in its own shape (the bytes given, from the terminal's description) and shown.
+// cursor in its own shape (the bytes given, from the terminal's description; none for a terminal
+// whose cursor's shape the run never touches) and shown.
 std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape);
 
-// The hand-back for a terminal of which nothing is known yet: every part, the shape as DECSCUSR
-// 0. A constant, so that a stop or crash handler can write(2) it before the terminal's own
-// description is read.
+// The hand-back for a terminal of which nothing is known yet: every part but the cursor's shape,
+// which nothing has changed before the terminal's description is read. A constant, so that a
+// stop or crash handler can write(2) it before then.
 inline constexpr std::string_view kHandback =
-    Joined<kDefaultColours, kAsciiSet, kShiftIn, kAutoWrapOn, kTerminalCursor, kShowCursor>::kText;
+    Joined<kDefaultColours, kAsciiSet, kShiftIn, kAutoWrapOn, kShowCursor>::kText;
 
 }  // namespace hof::sequence

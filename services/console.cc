@@ -9,6 +9,7 @@
 #include "services/console.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "host/system_state.h"
 #include "services/channel_table.h"
@@ -42,7 +43,12 @@ void ConsoleServices::end_run(Place place) {
 // The model stays on the screen as the run left it.
 void ConsoleServices::restore_console() {
   screen_.show_cursor(CursorShape::terminal_default);
-  screen_.present();
+  // Without the memory for a last frame the terminal keeps the one it shows; it gets its
+  // settings back all the same, and the end's hand-back shows the cursor.
+  try {
+    screen_.present();
+  } catch (const std::bad_alloc&) {
+  }
   host_.system.give_back();
 }
 

@@ -2,6 +2,7 @@
 // state given back around its run, and the mapping of a failed start to a fault.
 #include "services/console_command.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,16 @@ ConsoleCommand::ConsoleCommand(ProcessStarter& processes, Keyboard& keyboard, Sy
 
 void ConsoleCommand::run_command(std::string_view command, Place place) {
   if (command.size() > kMaxCommandLength) raise_fault(kIllegalFunctionCall, place);
+  // Memory that runs out anywhere around the command (its environment, the frames drawn before
+  // and after it) is this command's fault, reported at its place as a failed start is.
+  try {
+    run_interpreter(command, place);
+  } catch (const std::bad_alloc&) {
+    raise_fault(kOutOfMemory, place);
+  }
+}
+
+void ConsoleCommand::run_interpreter(std::string_view command, Place place) {
   end_if_requested(system_);
   const std::string line = build_argument_line(command);
   const std::vector<std::string> environment = processes_.environment();
@@ -56,20 +67,29 @@ void ConsoleCommand::run_command(std::string_view command, Place place) {
   // The system's own handling applies while the interpreter runs.
   system_.give_back();
   const Console& console = screen_.console();
-  const bool through_driver = !console.output_redirected;
-  if (through_driver) screen_.leave_pending_wrap();
-  screen_.show_cursor(CursorShape::underline);
-  screen_.present();
+  const auto lend_console = [&] {
+    const bool through_driver = !console.output_redirected;
+    if (through_driver) screen_.leave_pending_wrap();
+    screen_.show_cursor(CursorShape::underline);
+    screen_.present();
 
-  // A redirected standard output that is a file or a pipe gets the output from the command
-  // itself; otherwise it goes to standard output as the console services write it.
-  const OutputSink to_standard_output = [this](std::string_view bytes) {
-    screen_.write_standard_output(bytes);
+    // A redirected standard output that is a file or a pipe gets the output from the command
+    // itself; otherwise it goes to standard output as the console services write it.
+    const OutputSink to_standard_output = [this](std::string_view bytes) {
+      screen_.write_standard_output(bytes);
+    };
+    const OutputSink* sink =
+        through_driver || console.redirected_to_terminal ? &to_standard_output : nullptr;
+    return processes_.run(path, argument_words(line), environment, sink);
   };
-  const OutputSink* sink =
-      through_driver || console.redirected_to_terminal ? &to_standard_output : nullptr;
-  const StartFailure failure = processes_.run(path, argument_words(line), environment, sink);
-
+  StartFailure failure = StartFailure::none;
+  try {
+    failure = lend_console();
+  } catch (const std::bad_alloc&) {
+    // The console is the run's again before the lack of memory is reported.
+    system_.take_over();
+    throw;
+  }
   system_.take_over();
   // The terminal may show more than the model now: keys that it echoed while they were typed,
   // the standard error of a command whose standard output is redirected, or whatever an

@@ -30,10 +30,14 @@ class ConsoleCommand {
   // Runs the command and returns when the interpreter has ended; its exit status is not looked
   // at. Fault 5 "Illegal function call" for a command of more than kMaxCommandLength characters,
   // before anything else; once the console is back, fault 7 "Out of memory" when the system had
-  // too little memory to start the interpreter, and fault 5 for any other failure to start it.
+  // too little memory to start the interpreter, or the run too little around it (for its
+  // environment, or to draw the screen), and fault 5 for any other failure to start it.
   void run_command(std::string_view command, Place place);
 
  private:
+  // run_command's work, whose lack of memory run_command reports as its own fault.
+  void run_interpreter(std::string_view command, Place place);
+
   ProcessStarter& processes_;
   Keyboard& keyboard_;
   SystemState& system_;

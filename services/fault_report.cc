@@ -1,5 +1,7 @@
 #include "services/fault_report.h"
 
+#include <new>
+
 #include "screen/control_codes.h"
 #include "services/channel_table.h"
 #include "services/console.h"
@@ -40,13 +42,19 @@ std::string report_line(const RunError& error) {
 
 void report_fault(const RunError& error, ConsoleServices& console, ChannelTable& channels) {
   write_report(console, error);
-  close_every_file(console, channels, error.place());
-  if (may_prompt(console)) {
-    ConsoleScreen& screen = console.screen();
-    screen.write_standard_output(kLineEnd);
-    screen.write_standard_output(kKeyPrompt);
-    console.pause().wait_for_report_key();
-    screen.write_standard_output(kLineEnd);
+  // The report stands: memory that runs out from here on (to draw the prompt, say) cuts the
+  // rest short, and the fault is never reported a second time.
+  try {
+    close_every_file(console, channels, error.place());
+    if (may_prompt(console)) {
+      ConsoleScreen& screen = console.screen();
+      screen.write_standard_output(kLineEnd);
+      screen.write_standard_output(kKeyPrompt);
+      console.pause().wait_for_report_key();
+      screen.write_standard_output(kLineEnd);
+    }
+  } catch (const std::bad_alloc&) {
+    channels.close_all_despite_faults([](const RunError&) {}, error.place());
   }
   console.restore_console();
   console.exit_process(kFaultExitStatus);

@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.20)
 set(tree "${HOF_WORK}/tree")
 set(build "${HOF_WORK}/build")
 file(REMOVE_RECURSE "${HOF_WORK}")
-foreach(item CMakeLists.txt app tools repair services host screen packaging doc debian scripts)
+foreach(item CMakeLists.txt README.md LICENSE examples app tools repair services host screen packaging doc
+    debian scripts)
   file(COPY "${HOF_SOURCE}/${item}" DESTINATION "${tree}")
 endforeach()
 

@@ -26,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
 #include "tests/support/polling_thread.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/visible_bytes.h"
 
 namespace hof {
@@ -297,9 +298,10 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
 // The cursor's shapes and the hand-back as the terminal's entry describes them: xterm's entries
 // (one in each compiled format) set the underline with Ss and give the cursor back with Se
 // ("ESC [ 2 SP q", a steady block, as xterm shows it by default); a type without an entry, and
-// a PC ANSI terminal's entry, have no Ss, so the shape never changes during the run and DECSCUSR
-// 0 gives it back; and a PC ANSI terminal gets no set designations. The stop's hand-back and the
-// one at the end are the same bytes.
+// the entries of a PC ANSI terminal, the Linux console and a VT100, have neither, so the shape
+// is never touched, not even at the end (the Linux console would print a stray "q"); and a PC
+// ANSI terminal gets no set designations. The stop's hand-back and the one at the end are the
+// same bytes.
 TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   struct Case {
     const char* type;
@@ -309,8 +311,10 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   const Case cases[] = {
       {"xterm", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
       {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[0 q\x1b[?25h"},
-      {"ansi", false, "\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"},
+      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"ansi", false, "\x1b[m\x1b[?7h\x1b[?25h"},
+      {"linux", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"vt100", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -419,6 +423,7 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
 // Without a controlling terminal nothing is drawn and the size cannot be told, although the
 // standard streams are a terminal of their own: the display is the controlling terminal alone.
 TEST(PosixDisplay, NoControllingTerminal) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   EXPECT_TRUE(child_passed(exit_status_of_child([] {
     ChildTerminal tty;
     if (!tty.stay_detached(30, 100)) return kChildSetupFailed;

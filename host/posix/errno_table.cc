@@ -20,6 +20,9 @@ FileRefusal refusal_of_errno(int error) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    // A file (or a directory entry) too large for the program's file offsets or numbers: it is
+    // there, but cannot be reached this way.
+    case EOVERFLOW:
       return FileRefusal::access_denied;
     case ETXTBSY:
     case EBUSY:

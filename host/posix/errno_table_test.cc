@@ -23,6 +23,7 @@ TEST(ErrnoTranslation, FileRefusals) {
       {EACCES, FileRefusal::access_denied},
       {EPERM, FileRefusal::access_denied},
       {EISDIR, FileRefusal::access_denied},
+      {EOVERFLOW, FileRefusal::access_denied},
       {ETXTBSY, FileRefusal::locked},
       {EBUSY, FileRefusal::locked},
       {EAGAIN, FileRefusal::locked},
@@ -39,7 +40,6 @@ TEST(ErrnoTranslation, FileRefusals) {
       {ENAMETOOLONG, FileRefusal::other},
       {EINVAL, FileRefusal::other},
       {EBADF, FileRefusal::other},
-      {EOVERFLOW, FileRefusal::other},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(refusal_of_errno(c.error), c.refusal) << "errno " << c.error;

@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/posix/directory_entries.h"
 #include "host/posix/errno_table.h"
 #include "host/posix/signals.h"
 
@@ -161,10 +162,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return listing;
     }
-    while (const dirent* entry = readdir(entries)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") listing.names.push_back(name);
-    }
+    listing = read_directory_entries([entries] { return readdir(entries); });
     closedir(entries);
     return listing;
   }

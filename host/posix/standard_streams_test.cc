@@ -23,6 +23,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/polling_thread.h"
+#include "tests/support/pseudo_terminals.h"
 
 namespace hof {
 namespace {
@@ -106,6 +107,7 @@ struct StreamCase {
 // Only the controlling terminal is the console, for standard output and standard input alike,
 // and each stream is judged on its own.
 TEST(PosixStandardStreams, OnlyTheControllingTerminalIsTheConsole) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const StreamCase cases[] = {
       {"both on the controlling terminal", Stream::controlling_terminal,
        Stream::controlling_terminal, kOutputIsConsole | kInputIsConsole},

@@ -269,16 +269,31 @@ std::optional<std::string> expanded(std::string_view capability, std::optional<i
   return bytes;
 }
 
+bool is_cursor_shape(std::string_view bytes) {
+  constexpr std::string_view kIntroducer = "\x1b[";
+  constexpr std::string_view kFinal = " q";
+  if (!bytes.starts_with(kIntroducer) || !bytes.ends_with(kFinal)) return false;
+  if (bytes.size() < kIntroducer.size() + kFinal.size()) return false;
+  const std::string_view number =
+      bytes.substr(kIntroducer.size(), bytes.size() - kIntroducer.size() - kFinal.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
                            const std::optional<std::string>& own_shape) {
+  // The bytes of a capability when they shape the cursor, else nothing.
+  const auto shape = [](const std::optional<std::string>& capability,
+                        std::optional<int> parameter) -> std::string {
+    if (!capability) return "";
+    std::optional<std::string> bytes = expanded(*capability, parameter);
+    return bytes && is_cursor_shape(*bytes) ? std::move(*bytes) : "";
+  };
   CursorShapes shapes;
-  if (set_shape) {
-    shapes.underline = expanded(*set_shape, sequence::kUnderlineShape).value_or("");
-  }
-  if (own_shape) {
-    if (auto own = expanded(*own_shape, std::nullopt); own && !own->empty()) {
-      shapes.own = std::move(*own);
-    }
+  shapes.underline = shape(set_shape, sequence::kUnderlineShape);
+  shapes.own = shape(own_shape, std::nullopt);
+  // A shape that the run sets is given back, by DECSCUSR 0 where the entry tells no other way.
+  if (shapes.own.empty() && !shapes.underline.empty()) {
+    shapes.own = sequence::kTerminalCursor;
   }
   return shapes;
 }

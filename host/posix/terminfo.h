@@ -3,8 +3,7 @@
 // term(5) (the legacy one, with 16-bit numbers, and the one with 32-bit numbers). The run takes
 // only the cursor's shapes from it, two of the extended string capabilities: Ss, which sets a
 // shape by its DECSCUSR number, and Se, which gives the terminal its own shape back. A type
-// without a readable, well-formed entry has neither: its cursor keeps its shape during the
-// run, and DECSCUSR 0 gives it back at the end.
+// without a readable, well-formed entry has neither: its cursor's shape is never touched.
 //
 // The entry is read once, at the start, and the bytes it gives are kept: the hand-back that the
 // stop and crash handlers send is built from them beforehand.
@@ -56,9 +55,15 @@ std::optional<std::map<std::string, std::string>> extended_strings(std::string_v
 // parameter, a "%d" with nothing pushed, or more than kMaxCapabilityBytes bytes.
 std::optional<std::string> expanded(std::string_view capability, std::optional<int> parameter);
 
-// The cursor's shapes as the two capabilities give them: the underline through Ss, none when it
-// is absent or cannot be expanded; its own shape through Se, used without a parameter, DECSCUSR
-// 0 when it is absent or cannot be expanded.
+// Whether the bytes set the cursor's shape, and do nothing else: DECSCUSR, "ESC [ Ps SP q",
+// its number of decimal digits only (none standing for 0).
+bool is_cursor_shape(std::string_view bytes);
+
+// The cursor's shapes as the two capabilities give them. A capability counts only when it
+// expands to a cursor shape (is_cursor_shape); anything else in it (a title string, a query)
+// counts as absent and never reaches the terminal. The underline through Ss, none without it;
+// the terminal's own shape through Se, used without a parameter; without Se, DECSCUSR 0 where
+// the run sets the underline, and nothing where it never touches the shape.
 CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
                            const std::optional<std::string>& own_shape);
 

@@ -368,7 +368,36 @@ TEST(Terminfo, ExpandedCapabilities) {
   }
 }
 
-// The underline only through a usable Ss; the own shape through a usable Se, else DECSCUSR 0.
+// Only DECSCUSR itself counts as a cursor shape: no other sequence, nothing before or after it.
+TEST(Terminfo, CursorShapeSequences) {
+  struct Case {
+    std::string bytes;
+    bool shape;
+  };
+  const Case cases[] = {
+      {"\x1b[2 q", true},
+      {"\x1b[ q", true},
+      {"\x1b[12 q", true},
+      {"\x1b[2q", false},
+      {"\x1b[2;3 q", false},
+      {"\x1b]2 q", false},
+      {"x\x1b[2 q", false},
+      {"\x1b[2 q\x1b[c", false},
+      {"\x1b[a q", false},
+      {"\x1b[?12l", false},
+      {"\x1b]0;title\x07", false},
+      {"\x1b[", false},
+      {" q", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_cursor_shape(c.bytes), c.shape) << visible(c.bytes);
+  }
+}
+
+// The underline only through an Ss that shapes the cursor; the own shape through an Se that
+// does, else DECSCUSR 0 where the underline is set, else nothing: a capability that cannot be
+// expanded, or sends anything but a shape (a title, a query), counts as absent.
 TEST(Terminfo, CursorShapesFromTheCapabilities) {
   struct Case {
     std::optional<std::string> set_shape;
@@ -376,15 +405,23 @@ TEST(Terminfo, CursorShapesFromTheCapabilities) {
     std::string underline;
     std::string own;
   };
+  const std::string title = "\x1b]0;%p1%d\x07";
   const Case cases[] = {
       {kXtermSetShape, kXtermOwnShape, "\x1b[3 q", "\x1b[2 q"},
       {kXtermSetShape, std::nullopt, "\x1b[3 q", "\x1b[0 q"},
       {std::nullopt, kXtermOwnShape, "", "\x1b[2 q"},
-      {std::nullopt, std::nullopt, "", "\x1b[0 q"},
-      {"\x1b[%p2%d q", "\x1b[%p1%d q", "", "\x1b[0 q"},
+      {std::nullopt, std::nullopt, "", ""},
+      {"\x1b[%p2%d q", "\x1b[%p1%d q", "", ""},
       {kXtermSetShape, "", "\x1b[3 q", "\x1b[0 q"},
+      {title, std::nullopt, "", ""},
+      {title, kXtermOwnShape, "", "\x1b[2 q"},
+      {std::nullopt, "\x1b[?12l", "", ""},
+      {kXtermSetShape, "\x1b[c", "\x1b[3 q", "\x1b[0 q"},
+      {"\x1b[%p1%d q\x1b]2;x\x07", "\x1b]2;x\x07", "", ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(visible(c.set_shape.value_or("(none)")) + " " +
+                 visible(c.own_shape.value_or("(none)")));
     const CursorShapes shapes = cursor_shapes(c.set_shape, c.own_shape);
     EXPECT_EQ(visible(shapes.underline), visible(c.underline));
     EXPECT_EQ(visible(shapes.own), visible(c.own));

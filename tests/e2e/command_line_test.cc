@@ -68,6 +68,8 @@ class CommandLineTest : public HofRunTest {
   // A bulletin and an old NEWHOF.ASC in the folder: a run would read the one and replace the
   // other.
   void SetUp() override {
+    HofRunTest::SetUp();
+    if (IsSkipped()) return;
     put_golden_bulletin();
     write_file(in_folder("NEWHOF.ASC"), "old plain file\r\n");
   }

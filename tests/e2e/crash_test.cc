@@ -56,8 +56,10 @@ TEST_F(CrashTest, DuringACommand) {
   })) << screen.screen_dump();
 
   kill(run, SIGSEGV);
-  EXPECT_TRUE(screen.wait_for_text("run ended: " + std::to_string(128 + SIGSEGV)))
-      << screen.screen_dump();
+  // Appended, not "literal" + std::to_string(...), of which GCC 12 warns (-Wrestrict) wrongly.
+  std::string ended = "run ended: ";
+  ended += std::to_string(128 + SIGSEGV);
+  EXPECT_TRUE(screen.wait_for_text(ended)) << screen.screen_dump();
   for (const pid_t process : command) {
     EXPECT_TRUE(screen.wait_until([&] { return !process_alive(process); }, milliseconds(5000)))
         << "process " << process << " of the command lives on";

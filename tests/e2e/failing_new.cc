@@ -4,7 +4,9 @@
 //                              fails; the ones after it do not, as after a passing shortage
 //   HOF_FAIL_NEW_WITH=other    it throws std::runtime_error, an exception of another kind than
 //                              the std::bad_alloc of a lack of memory
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -14,7 +16,9 @@ namespace {
 std::size_t failing_size() {
   static const std::size_t from = [] {
     const char* value = std::getenv("HOF_FAIL_NEW_FROM");
-    return value == nullptr ? std::size_t{0} : std::strtoull(value, nullptr, 10);
+    // A size beyond what a 32-bit host can hold is taken as the largest, which none reaches.
+    const unsigned long long asked = value == nullptr ? 0 : std::strtoull(value, nullptr, 10);
+    return static_cast<std::size_t>(std::min<unsigned long long>(asked, SIZE_MAX));
   }();
   return from;
 }

@@ -77,13 +77,9 @@ TEST_F(FaultPlaceTest, ManualPageNamesTheAddressesOfAnInterpreterThatCannotStart
       ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
       press_at_pause("y");
     }
-    const int row = wait_for_fault_line("Illegal function call");
-    ASSERT_NE(row, 0) << screen.screen_dump();
-    std::smatch found;
-    const std::string line = screen.screen_row(row);
-    ASSERT_TRUE(
-        std::regex_search(line, found, std::regex(fault_line_pattern("Illegal function call"))));
-    EXPECT_TRUE(manual_names(found[1].str(), "showing " + display.shown));
+    const std::string address = wait_for_fault_address("Illegal function call");
+    ASSERT_NE(address, "") << screen.screen_dump();
+    EXPECT_TRUE(manual_names(address, "showing " + display.shown));
     EXPECT_EQ(answer_key_prompt(), kFaultStatus);
   }
 }

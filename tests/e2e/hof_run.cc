@@ -12,6 +12,7 @@
 #include "tests/e2e/terminal_bytes.h"
 #include "tests/support/information_screen.h"
 #include "tests/support/process_stat.h"
+#include "tests/support/pseudo_terminals.h"
 
 namespace hof::e2e {
 namespace {
@@ -132,6 +133,8 @@ std::string fault_line_pattern(std::string_view fault_text) {
   return std::string(fault_text) + " in module PELDRA   at address ([0-9A-F]{4}:[0-9A-F]{4})";
 }
 
+void HofRunTest::SetUp() { HOF_SKIP_WITHOUT_PSEUDO_TERMINALS(); }
+
 PtyOptions HofRunTest::run_options() const {
   PtyOptions options;
   options.argv = {HOFREPAIR_PATH};
@@ -221,6 +224,15 @@ int HofRunTest::wait_for_fault_line(std::string_view fault_text) {
   return session().wait_for_row_matching(fault_line_pattern(fault_text));
 }
 
+std::string HofRunTest::wait_for_fault_address(std::string_view fault_text) {
+  const int row = wait_for_fault_line(fault_text);
+  if (row == 0) return "";
+  std::smatch found;
+  const std::string line = session().screen_row(row);
+  if (!std::regex_search(line, found, std::regex(fault_line_pattern(fault_text)))) return "";
+  return found[1];
+}
+
 bool HofRunTest::second_prompt_shown() {
   auto& screen = session();
   return screen.wait_until([&] { return screen.screen_row(23).starts_with(kSecondPrompt); });
@@ -258,8 +270,9 @@ void HofRunTest::expect_terminal_left_clean() {
       << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
   EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
   EXPECT_EQ(foreign_sequences(screen.raw_output(), screen.codeset()), std::vector<std::string>{});
-  // The hand-back comes last: auto-wrap on, the cursor's own shape, the cursor shown.
-  static const std::regex kHandbackEnd("\x1b\\[\\?7h\x1b\\[[0-9]* q\x1b\\[\\?25h$");
+  // The hand-back comes last: auto-wrap on, the cursor's own shape where the terminal's entry
+  // has one, the cursor shown.
+  static const std::regex kHandbackEnd("\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
   const std::string& sent = screen.raw_output();
   const std::string tail = sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 20));
   EXPECT_TRUE(std::regex_search(tail, kHandbackEnd))

@@ -69,6 +69,10 @@ std::string fault_line_pattern(std::string_view fault_text);
 // A run of hofrepair in a folder of its own, on a 25 x 80 terminal.
 class HofRunTest : public ::testing::Test {
  protected:
+  // Every run needs a pseudo-terminal: the test skips, saying why, where none can be had. A
+  // fixture that sets up more calls this first and stops when the test IsSkipped().
+  void SetUp() override;
+
   // The options of a plain run in the working folder; a test adjusts them before start().
   PtyOptions run_options() const;
   PtySession& start(const PtyOptions& options);
@@ -95,6 +99,8 @@ class HofRunTest : public ::testing::Test {
   bool output_shows(std::string_view text);
   // Waits for the fault report line on the screen; gives its row (0 when it did not appear).
   int wait_for_fault_line(std::string_view fault_text);
+  // The same; gives the line's address ("" when the line did not appear).
+  std::string wait_for_fault_address(std::string_view fault_text);
   // Waits for the second prompt on row 23; it overwrites only the start of its row, so what
   // the plain file's display left behind it may stand there too.
   bool second_prompt_shown();

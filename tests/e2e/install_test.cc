@@ -1,6 +1,7 @@
 // The installed program: `cmake --install` lays out the tree that the Debian package holds, and
 // the installed hofrepair finds its interpreter in the helper folder of that tree, with no
 // COMSPEC set, and shows both new files through it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ class InstallTest : public HofRunTest {
   // Installs the build into a prefix of the test's own, then puts the example bulletin in the
   // working folder.
   void SetUp() override {
+    HofRunTest::SetUp();
+    if (IsSkipped()) return;
     const std::string log = outside_.file("install.log");
     const std::string command = "timeout 60 '" HOF_CMAKE "' --install '" HOF_BUILD_DIR
                                 "' --prefix '" +
@@ -57,7 +60,10 @@ class InstallTest : public HofRunTest {
   // The whole run: the plain file shown at the second pause, the colour file in its colours at
   // the end.
   void expect_both_files_shown(const std::string& program) {
-    auto& screen = start(options_for(program));
+    expect_both_files_shown(options_for(program));
+  }
+  void expect_both_files_shown(const PtyOptions& options) {
+    auto& screen = start(options);
     ASSERT_TRUE(information_screen_shown());
     press_at_pause("x");
     ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
@@ -77,8 +83,8 @@ class InstallTest : public HofRunTest {
 };
 
 // The tree under the prefix: the program, its interpreter in the helper folder, the manual page
-// and the copyright and changelog (unless the build leaves them to the Debian package's tools),
-// and nothing else: no mark of a build folder.
+// and the copyright, changelog, README and example bulletin (unless the build leaves them to the
+// Debian package's tools), and nothing else: no mark of a build folder.
 TEST_F(InstallTest, LaysOutTheTree) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(prefix_.path())) {
@@ -87,13 +93,61 @@ TEST_F(InstallTest, LaysOutTheTree) {
   std::sort(files.begin(), files.end());
   std::vector<std::string> expected = {"bin/hofrepair", "libexec/hofrepair/hofcmd"};
   if (HOF_INSTALL_DOC_FILES) {
+    expected.push_back("share/doc/hofrepair/README.md.gz");
     expected.push_back("share/doc/hofrepair/changelog.gz");
     expected.push_back("share/doc/hofrepair/copyright");
+    expected.push_back("share/doc/hofrepair/examples/ZUZAVU.VUZ");
   }
   expected.push_back("share/man/man1/hofrepair.1.gz");
   EXPECT_EQ(files, expected);
   EXPECT_EQ(access(installed(kInstalledProgram).c_str(), X_OK), 0);
   EXPECT_EQ(access(installed(kInstalledInterpreter).c_str(), X_OK), 0);
+}
+
+// Installed by root under a strict umask (077, or 027), the tree is still every user's: each
+// folder that the install made is rwxr-xr-x, each file rw-r--r--, each program rwxr-xr-x; and
+// another user (nobody) runs the installed program to its end.
+TEST_F(InstallTest, StrictUmaskLeavesTheTreeToEveryUser) {
+  constexpr uid_t kNobody = 65534;
+  for (const char* umask : {"027", "077"}) {
+    SCOPED_TRACE(std::string("umask ") + umask);
+    const fs::path tree = prefix_.path() / (std::string("umask-") + umask);
+    const std::string log = outside_.file("strict-install.log");
+    const std::string command = std::string("umask ") + umask +
+                                " && timeout 60 '" HOF_CMAKE "' --install '" HOF_BUILD_DIR
+                                "' --prefix '" +
+                                tree.string() + "' >'" + log + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_file(log).value_or("");
+    const auto mode_of = [](const fs::path& path) {
+      return fs::status(path).permissions() & fs::perms::mask;
+    };
+    constexpr fs::perms kFolder = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+    constexpr fs::perms kFile = fs::perms::owner_read | fs::perms::owner_write |
+                                fs::perms::group_read | fs::perms::others_read;
+    EXPECT_EQ(mode_of(tree), kFolder);
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+      const std::string relative = fs::relative(entry.path(), tree);
+      const bool program = relative == kInstalledProgram || relative == kInstalledInterpreter;
+      EXPECT_EQ(mode_of(entry.path()), entry.is_directory() || program ? kFolder : kFile)
+          << relative;
+    }
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "running another user's program needs root";
+  // The way there and the working folder are open to nobody.
+  fs::permissions(prefix_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  fs::permissions(folder_.path(), fs::perms::all);
+  PtyOptions options = options_for((prefix_.path() / "umask-077" / kInstalledProgram).string());
+  options.argv.insert(options.argv.begin(),
+                      {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
+                       "--regid=" + std::to_string(kNobody), "--clear-groups"});
+  expect_both_files_shown(options);
+  struct stat made {};
+  ASSERT_EQ(stat(in_folder("NEWHOF.ASC").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, kNobody) << "the run was not nobody's";
 }
 
 // The installed program, with no COMSPEC, shows both files through the hofcmd of the helper

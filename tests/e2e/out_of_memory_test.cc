@@ -6,6 +6,7 @@
 // under which it shows its first prompt.
 #include <signal.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -64,6 +65,81 @@ class OutOfMemoryTest : public HofRunTest {
       tried.outcome = Outcome::not_loaded;
     } else if (tried.status == kFaultStatus && reported) {
       tried.outcome = Outcome::fault;
+    }
+    return tried;
+  }
+
+  // How a run on the example, a key pressed at the first prompt, ended under a limit.
+  struct AtCommand {
+    bool loaded = false;      // the program loaded and showed its first prompt
+    bool went_on = false;     // it reached the second prompt: the limit was enough
+    int reports = 0;          // report lines of "Out of memory"
+    std::string address;      // of the last of them
+    bool key_prompt = false;  // the console showed the report's key prompt
+    int status = kNoExit;
+    std::string shown;  // the screen or the redirected output, for a failure message
+  };
+
+  // The same under the limit (in KB) on a 25 x 80 console, or with standard output redirected
+  // into a file. The environment holds about 1 MB of variables, which the command's start copies
+  // twice: so the memory runs out at the command over a band of limits some 2 MB wide, whatever
+  // the build's flags make of the rest.
+  AtCommand try_first_command(long kilobytes, bool redirected, bool to_first_prompt = false) {
+    put_golden_bulletin();
+    PtyOptions options = run_options();
+    options.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\"",
+                    HOFREPAIR_PATH};
+    // (In eight variables: the system takes no single one over 128 KB.)
+    for (int part = 0; part < 8; ++part) {
+      options.environment.push_back("HOF_TEST_PADDING_" + std::to_string(part) + "=" +
+                                    std::string(std::size_t{120} << 10, 'x'));
+    }
+    if (redirected) options.stdout_file = output_file();
+    auto& screen = start(options);
+    const auto shown = [&](std::string_view text) {
+      return redirected ? output().find(text) != std::string::npos
+                        : screen.wait_for_text(text, milliseconds(0));
+    };
+    AtCommand tried;
+    screen.wait_until([&] { return screen.has_exited() || shown(kFirstPrompt); });
+    tried.loaded = shown(kFirstPrompt);
+    if (tried.loaded && to_first_prompt) {
+      screen.send_signal(SIGTERM);
+      tried.status = screen.wait_for_exit();
+      return tried;
+    }
+    if (tried.loaded) {
+      press_at_pause("x");
+      screen.wait_until(
+          [&] { return screen.has_exited() || shown(kSecondPrompt) || shown(kKeyPrompt); });
+    }
+    tried.went_on = shown(kSecondPrompt);
+    if (tried.went_on) {
+      screen.send_signal(SIGTERM);
+      tried.status = screen.wait_for_exit();
+      return tried;
+    }
+    tried.key_prompt = shown(kKeyPrompt);
+    tried.status = tried.key_prompt ? answer_key_prompt() : screen.wait_for_exit();
+    std::vector<std::string> lines;
+    if (redirected) {
+      const std::string written = output();
+      for (std::size_t from = 0, end; from < written.size(); from = end + 1) {
+        end = std::min(written.find('\n', from), written.size());
+        lines.push_back(written.substr(from, end - from));
+      }
+      tried.shown = written;
+    } else {
+      for (int row = 1; row <= screen.rows(); ++row) lines.push_back(screen.screen_row(row));
+      tried.shown = screen.screen_dump();
+    }
+    const std::regex report_line(fault_line_pattern(kOutOfMemory));
+    for (const std::string& line : lines) {
+      std::smatch found;
+      if (std::regex_search(line, found, report_line)) {
+        ++tried.reports;
+        tried.address = found[1];
+      }
     }
     return tried;
   }
@@ -155,6 +231,61 @@ TEST_F(OutOfMemoryTest, FailedAllocationOfEachKind) {
     }
     EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()));
   }
+#endif
+}
+
+}  // namespace
+}  // namespace hof::e2e
+
+namespace hof::e2e {
+namespace {
+
+// Memory that runs out as the first file is to be shown is that command's fault: the report
+// names the command's own place (where a command that cannot start is reported), once, and the
+// console shows the key prompt; so at every limit from the least that shows the first prompt up
+// to one that is enough for the display, on the console and with standard output redirected.
+TEST_F(OutOfMemoryTest, AtTheFirstCommandTheCommandsOwnReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit any small address-space limit";
+#else
+  // The first command's place: that of an interpreter that cannot be started.
+  put_golden_bulletin();
+  PtyOptions options = run_options();
+  options.environment.push_back("COMSPEC=" + folder_.file("NOWHERE/COMMAND.COM"));
+  auto& screen = start(options);
+  ASSERT_TRUE(information_screen_shown());
+  press_at_pause("x");
+  const std::string command_place = wait_for_fault_address("Illegal function call");
+  ASSERT_NE(command_place, "") << screen.screen_dump();
+  answer_key_prompt();
+
+  // The least limit that shows the first prompt, to within 256 KB; from there on the limit
+  // grows in steps of 512 KB, narrower than the band in which the command runs out.
+  long low = 1024;
+  long high = 64 * 1024;
+  ASSERT_TRUE(try_first_command(high, false).went_on);
+  while (high - low > 256) {
+    const long middle = (low + high) / 2;
+    (try_first_command(middle, false, true).loaded ? high : low) = middle;
+  }
+  int at_command = 0;
+  bool enough = false;
+  for (long limit = high; limit < high + 8192 && !enough; limit += 512) {
+    enough = true;
+    for (const bool redirected : {false, true}) {
+      SCOPED_TRACE("ulimit -v " + std::to_string(limit) +
+                   (redirected ? ", standard output redirected" : ", on the console"));
+      const AtCommand tried = try_first_command(limit, redirected);
+      enough = enough && tried.went_on;
+      if (tried.went_on || !tried.loaded) continue;
+      EXPECT_EQ(tried.status, kFaultStatus) << tried.shown;
+      EXPECT_EQ(tried.reports, 1) << tried.shown;
+      EXPECT_EQ(tried.key_prompt, !redirected) << tried.shown;
+      if (tried.address == command_place) ++at_command;
+    }
+  }
+  EXPECT_TRUE(enough) << "no limit up to 8 MB above the least was enough for the display";
+  EXPECT_GT(at_command, 0) << "no limit ran out of memory at the first command";
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/e2e/terminal_bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/pseudo_terminals.h"
 
 namespace hof::e2e {
 namespace {
@@ -19,6 +20,7 @@ PtyOptions shell(const std::string& script) {
 
 // Text and colours that a program prints land in the screen's cells, the cursor behind them.
 TEST(PtySessionTest, ScreenHoldsPrintedTextAndColours) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   PtySession session(shell("printf 'hello\\r\\n\\033[1;33mY\\033[0m \\033[93mZ\\033[44mB'"));
   ASSERT_TRUE(session.wait_for_text("Y Z")) << session.screen_dump();
   EXPECT_EQ(session.wait_for_exit(), 0);
@@ -38,6 +40,7 @@ TEST(PtySessionTest, ScreenHoldsPrintedTextAndColours) {
 // Keys typed into the terminal reach the program; its output reaches the screen; both stay in
 // the raw bytes.
 TEST(PtySessionTest, KeysReachTheProgram) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   PtySession session(shell("read line; printf 'got:%s\\n' \"$line\""));
   session.send_keys("abc\r");
   ASSERT_TRUE(session.wait_for_text("got:abc")) << session.screen_dump();
@@ -47,6 +50,7 @@ TEST(PtySessionTest, KeysReachTheProgram) {
 
 // The exit status is the program's code, or 128 + the signal that ended it.
 TEST(PtySessionTest, ExitStatusLikeAShell) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   PtySession exits(shell("exit 7"));
   EXPECT_EQ(exits.wait_for_exit(), 7);
   PtySession killed(shell("kill -TERM $$"));
@@ -56,6 +60,7 @@ TEST(PtySessionTest, ExitStatusLikeAShell) {
 // A program that does not end fails the test and is killed, with its children; the wait does not
 // hang.
 TEST(PtySessionTest, ProgramThatDoesNotEndIsKilled) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   PtySession session(shell("sleep 30 & sleep 30"));
   int status = 0;
   EXPECT_NONFATAL_FAILURE(status = session.wait_for_exit(milliseconds(300)), "did not end");
@@ -66,6 +71,7 @@ TEST(PtySessionTest, ProgramThatDoesNotEndIsKilled) {
 // The working directory, the environment, and both redirections are the child's; the pty stays
 // its controlling terminal, so /dev/tty still reaches the screen.
 TEST(PtySessionTest, DirectoryEnvironmentAndRedirections) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   ScratchFolder folder;
   write_file(folder.path() / "in.txt", "from a file\n");
   PtyOptions options =
@@ -82,6 +88,7 @@ TEST(PtySessionTest, DirectoryEnvironmentAndRedirections) {
 
 // The file size limit holds for the child: a write beyond it stores only what fits.
 TEST(PtySessionTest, FileSizeLimit) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   ScratchFolder folder;
   PtyOptions options = shell("trap '' XFSZ; printf 0123456789 > big; true");
   options.working_directory = folder.path().string();
@@ -93,6 +100,7 @@ TEST(PtySessionTest, FileSizeLimit) {
 
 // Settings changed by the program are seen from the session; keys nobody read stay queued.
 TEST(PtySessionTest, TerminalSettingsAndTypedAhead) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   PtySession untouched(shell("sleep 0.2"));
   untouched.send_keys("xy");
   EXPECT_EQ(untouched.wait_for_exit(), 0);

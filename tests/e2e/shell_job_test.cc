@@ -23,6 +23,8 @@ constexpr std::string_view kFrameStart = "\x1b[?25l";
 class ShellJobTest : public HofRunTest {
  protected:
   void SetUp() override {
+    HofRunTest::SetUp();
+    if (IsSkipped()) return;
     if (!std::filesystem::exists(kBash)) GTEST_SKIP() << "no " << kBash;
   }
 

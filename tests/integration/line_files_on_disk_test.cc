@@ -22,6 +22,7 @@
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/test_place.h"
 
 // The address sanitizer, as GCC and clang each mark it.
@@ -113,6 +114,7 @@ TEST_F(PosixFileSystemTest, NewFilesFollowTheUmask) {
 // A bulletin that is a terminal (a link to one) is read, but never becomes the controlling
 // terminal of a run that has none.
 TEST_F(PosixFileSystemTest, TerminalAsBulletinIsNoControllingTerminal) {
+  HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const int status = exit_status_of_child([&] {
     if (setsid() < 0) return 1;
     const int main_side = posix_openpt(O_RDWR | O_NOCTTY);

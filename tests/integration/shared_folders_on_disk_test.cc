@@ -18,6 +18,8 @@
 #include "services/run_error.h"
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
+#include "tests/support/pseudo_terminals.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/shared_folders.h"
 #include "tests/support/test_place.h"
 
@@ -236,6 +238,8 @@ TEST_F(SharedFolderTest, OtherUsersFilesInStickyFoldersFollowTheKernelsRule) {
 // is "Path/File access error", once, and the closing after it writes nothing more.
 TEST_F(SharedFolderTest, FilesThatCannotBeCutGetNoByte) {
   for (const bool terminal : {false, true}) {
+    // The FIFO's cases have run by then.
+    if (terminal) HOF_SKIP_WITHOUT_PSEUDO_TERMINALS();
     for (const int lines : {2, 12}) {
       SCOPED_TRACE(std::string(terminal ? "the operator's terminal" : "a FIFO that is read") +
                    ", " + std::to_string(lines * 50) + " bytes");

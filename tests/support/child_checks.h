@@ -26,8 +26,13 @@ class ChildChecks {
     if (holds) return true;
     const int number = made_ < kChildSetupFailed ? made_ : kChildSetupFailed - 1;
     if (first_failed_ == 0) first_failed_ = number;
-    const std::string line =
-        "child check " + std::to_string(number) + " failed: " + std::string(story) + "\n";
+    // Appended piece by piece: a literal in front of a temporary string makes GCC 12 warn of
+    // an overlapping copy (-Wrestrict) that cannot happen.
+    std::string line = "child check ";
+    line += std::to_string(number);
+    line += " failed: ";
+    line += story;
+    line += '\n';
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
     return false;
   }

@@ -10,13 +10,19 @@
 #include "tests/support/child_checks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_terminal.h"
+#include "tests/support/pseudo_terminals.h"
 
 namespace hof {
 
 // Runs checks(tty, check) in a child on a new terminal of the size given; gives the child's
-// exit status, for child_passed.
+// exit status, for child_passed. Where this machine gives no pseudo-terminals the test is
+// skipped, with the reason, and no child runs: the status is then that of a child that passed.
 template <typename Checks>
 int status_of_child_on_terminal(int rows, int columns, Checks&& checks) {
+  if (const auto& why = missing_pseudo_terminals()) {
+    [&why] { GTEST_SKIP() << *why; }();
+    return 0;
+  }
   return exit_status_of_child([&] {
     ChildTerminal tty;
     if (!tty.become_controlling(rows, columns)) return kChildSetupFailed;
