@@ -114,14 +114,15 @@ class Terminal {
   void settle_continue();
   // SIGWINCH: asks for a full redraw. Async-signal-safe.
   void window_changed();
-  // A crash: gives the terminal back, and ends the command's group (SIGTERM, and SIGCONT so that
-  // a stopped one acts on it). Async-signal-safe.
+  // A crash: ends the command's group (SIGTERM, and SIGCONT so that a stopped one acts on it),
+  // takes the foreground back from it, and gives the terminal back. Async-signal-safe.
   void crash();
   // The end of the run, normal or on a request: in the foreground the lent settings, the whole
   // hand-back (the screen left as the run drew it), then the operator's settings.
   void end();
-  // A frame that could not go out whole (an end request, a hung-up terminal): the hand-back.
-  void frame_dropped() { send_handback(kHandbackWaitMs); }
+  // A frame that could not go out whole (an end request, a hung-up terminal): the hand-back, in
+  // the foreground. From the background the terminal is someone else's, and so is its queue.
+  void frame_dropped();
 
   // --- Queries. ---
 

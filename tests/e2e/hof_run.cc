@@ -270,13 +270,24 @@ void HofRunTest::expect_terminal_left_clean() {
       << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
   EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
   EXPECT_EQ(foreign_sequences(screen.raw_output(), screen.codeset()), std::vector<std::string>{});
-  // The hand-back comes last: auto-wrap on, the cursor's own shape where the terminal's entry
-  // has one, the cursor shown.
-  static const std::regex kHandbackEnd("\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
-  const std::string& sent = screen.raw_output();
-  const std::string tail = sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 20));
-  EXPECT_TRUE(std::regex_search(tail, kHandbackEnd))
-      << "no hand-back at the end: " << visible(tail);
+  EXPECT_TRUE(ends_with_the_handback(screen.raw_output()));
+}
+
+void let_crash_signals_through(PtyOptions& options) {
+  for (std::string& entry : options.environment) {
+    if (entry.starts_with("ASAN_OPTIONS=")) {
+      entry += ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    }
+  }
+}
+
+::testing::AssertionResult ends_with_the_handback(const std::string& received) {
+  static const std::regex kHandback(
+      "\x1b\\[m(\x1b\\(B\x0f)?\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
+  const std::string tail =
+      received.substr(received.size() - std::min<std::size_t>(received.size(), 40));
+  if (std::regex_search(tail, kHandback)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no whole hand-back at the end: " << visible(tail);
 }
 
 }  // namespace hof::e2e

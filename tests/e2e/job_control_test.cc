@@ -5,6 +5,9 @@
 // sent on in the background ends by SIGTERM without stopping again.
 #include <signal.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "tests/e2e/hof_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
@@ -256,10 +259,23 @@ TEST_F(JobControlTest, StoppedTwice) {
 // no more. Stopped in a pause it stops again by itself in the background, and the shell's "kill
 // %1" sends SIGTERM with SIGCONT; stopped during a command, it waits in the background for the
 // command, and SIGTERM from another window ends it and the command. From the background it
-// draws nothing and leaves the shell's settings as they are.
+// writes nothing at all to the terminal, not even the hand-back (also not for a frame that was
+// waiting on a stalled link when the run stopped), throws away nothing that another job queued
+// for the terminal, and leaves the shell's settings as they are.
 TEST_F(JobControlTest, EndRequestAfterBackground) {
-  for (const bool during_a_command : {false, true}) {
-    SCOPED_TRACE(during_a_command ? "stopped during a command" : "stopped in a pause");
+  struct Case {
+    std::string story;
+    bool during_a_command;
+    bool frame_on_a_stalled_link;  // a full redraw waits for the terminal when the run stops
+    bool another_jobs_output;      // another job fills the terminal's queue before the request
+  };
+  const Case cases[] = {
+      {"stopped in a pause", false, false, false},
+      {"stopped in a pause while a frame waits on a stalled link", false, true, false},
+      {"stopped during a command, another job's output queued", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
     put_bulletin(kSmallBulletin);
     PtyOptions options = job_options();
     options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 60));
@@ -268,35 +284,54 @@ TEST_F(JobControlTest, EndRequestAfterBackground) {
     const pid_t run = run_pid();
     ASSERT_NE(run, 0);
     std::vector<pid_t> command;
-    if (during_a_command) {
+    if (c.during_a_command) {
       press_at_pause("x");
       ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
           << screen.screen_dump();
       command = children_of(run);
       ASSERT_EQ(command.size(), 1u);
     }
+    if (c.frame_on_a_stalled_link) {
+      screen.pump_for(milliseconds(200));
+      ASSERT_GT(screen.stall_output(), 8192u) << "the terminal's output queue never filled";
+      kill(run, SIGWINCH);
+      std::this_thread::sleep_for(milliseconds(300));
+    }
     kill(run, SIGTSTP);
     expect_stopped_with_the_terminal_given_back(run);
-    const std::size_t mark = screen.raw_output().size();
-    if (during_a_command) {
+    std::size_t mark = screen.raw_output().size();
+    if (c.during_a_command) {
       continue_in_background(run);
       screen.pump_for(milliseconds(300));
       EXPECT_NE(process_state(run), "T") << "the run stopped while its command runs";
-      kill(run, SIGTERM);
     } else {
       continue_in_background_to_stop_again(run, mark);
-      kill(run, SIGTERM);
-      kill(run, SIGCONT);
+      // The shell's report of the second stop comes in one write.
+      screen.pump_for(milliseconds(100));
     }
-    EXPECT_EQ(screen.wait_for_exit(milliseconds(5000)), kEndedByTerm) << screen.screen_dump();
+    mark = screen.raw_output().size();
+    const termios shells = screen.terminal_settings();
+    const std::size_t queued = c.another_jobs_output ? screen.stall_output() : 0;
+    if (c.another_jobs_output) {
+      ASSERT_GT(queued, 8192u) << "the output queue never filled";
+    }
+    kill(run, SIGTERM);
+    if (!c.during_a_command) kill(run, SIGCONT);
+    EXPECT_TRUE(screen.ended_without_reading(milliseconds(5000)))
+        << "the run did not end in the background";
+    EXPECT_EQ(screen.wait_for_exit(), kEndedByTerm) << screen.screen_dump();
     for (const pid_t process : command) {
       EXPECT_TRUE(screen.wait_until([&] { return !process_alive(process); }))
           << "the command lives on";
     }
+    // Every byte that the other job queued, and nothing behind it.
     const std::string background = screen.raw_output().substr(mark);
-    EXPECT_EQ(background.find(kFrameStart), std::string::npos)
-        << "a frame from the background: " << visible(background);
-    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
+    const std::size_t written = background.find_first_not_of('x');
+    EXPECT_EQ(written, std::string::npos)
+        << "written from the background: " << visible(background.substr(written));
+    EXPECT_EQ(std::count(background.begin(), background.end(), 'x'), std::ptrdiff_t(queued))
+        << "of what another job queued for the terminal, not all arrived";
+    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), shells))
         << "the shell's settings changed: "
         << describe_terminal_settings(screen.terminal_settings());
   }
