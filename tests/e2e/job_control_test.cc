@@ -8,76 +8,19 @@
 #include <algorithm>
 #include <thread>
 
-#include "tests/e2e/hof_run.h"
+#include "tests/e2e/job_shell_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {
 namespace {
 
-constexpr std::string_view kJobStopped = "[job stopped]";
 constexpr int kEndedByTerm = 128 + SIGTERM;
 // The first bytes of a frame of the run: it hides the cursor while it draws. The job shell never
 // hides it.
 constexpr std::string_view kFrameStart = "\x1b[?25l";
 
-class JobControlTest : public HofRunTest {
+class JobControlTest : public JobShellRunTest {
  protected:
-  PtyOptions job_options() const {
-    PtyOptions options = run_options();
-    options.argv = {JOB_SHELL_PATH, HOFREPAIR_PATH};
-    return options;
-  }
-
-  // The run, the job shell's only child.
-  pid_t run_pid() { return child_of_session(); }
-
-  // Waits until the shell reports the job stopped (after the mark in what the terminal
-  // received); the terminal is then as it was before the run, the cursor shown.
-  void expect_stopped_with_the_terminal_given_back(pid_t run, std::size_t mark = 0) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until([&] { return process_state(run) == "T"; })) << "not stopped";
-    EXPECT_TRUE(screen.wait_until([&] {
-      return screen.raw_output().find(kJobStopped, mark) != std::string::npos;
-    })) << screen.screen_dump();
-    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
-        << "stopped with the terminal still in the run's settings";
-    EXPECT_TRUE(screen.cursor_visible()) << "stopped with the cursor hidden";
-  }
-
-  // "fg": the shell gives the terminal to the run again and continues it.
-  void bring_to_foreground(pid_t run) { continue_the_run(run, SIGUSR1); }
-  // "bg": the shell continues the run in the background and keeps the terminal.
-  void continue_in_background(pid_t run) { continue_the_run(run, SIGUSR2); }
-
-  // Asks the shell (with its signal for "fg" or "bg") until the run goes on.
-  void continue_the_run(pid_t run, int request) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until(
-        [&] {
-          kill(screen.pid(), request);
-          screen.pump_for(milliseconds(50));
-          return process_state(run) != "T";
-        },
-        kWaitBound))
-        << "the run did not go on";
-  }
-
-  // "bg" for a run that wants the terminal: it goes on in the background only to stop again at
-  // once, and the shell reports it stopped once more (after the mark).
-  void continue_in_background_to_stop_again(pid_t run, std::size_t mark) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until(
-        [&] {
-          kill(screen.pid(), SIGUSR2);
-          screen.pump_for(milliseconds(50));
-          return screen.raw_output().find(kJobStopped, mark) != std::string::npos &&
-                 process_state(run) == "T";
-        },
-        kWaitBound))
-        << "the run did not stop again in the background\n"
-        << screen.screen_dump();
-  }
-
   // Starts the run with an interpreter that waits after showing the plain file, and stops the
   // command with Ctrl-Z while it waits; the run stops with it. Gives the run's number.
   pid_t stop_during_the_command() {
