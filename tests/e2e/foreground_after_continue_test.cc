@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -16,6 +17,21 @@ namespace hof::e2e {
 namespace {
 
 constexpr std::string_view kBash = "/bin/bash";
+
+// An interpreter that shows the plain file through hofcmd and then writes "line 1", "line 2"...
+// every 50 ms (a read that waits on a FIFO without a writer), until the file $ENOUGH exists, for
+// 30 s at most. It uses builtins only: a shell that starts a child for each line could be
+// stopped halfway through a start (see slow_interpreter).
+constexpr std::string_view kWritingInterpreter = R"(#!/bin/bash
+"$HOFCMD" "$@"
+[ "$3" = newhof.asc ] || exit 0
+exec 9<> "$NEVER"
+for ((i = 1; i <= 600; i++)); do
+  [ -e "$ENOUGH" ] && exit 0
+  echo "line $i"
+  read -t 0.05 -u 9
+done
+)";
 
 // How the run is stopped during its command.
 enum class Stop { ctrl_z, sigtstp, sigstop };
@@ -38,24 +54,20 @@ class ForegroundAfterContinueTest : public JobShellRunTest {
     if (!std::filesystem::exists(kBash)) GTEST_SKIP() << "no " << kBash;
   }
 
-  // Starts the run with an interpreter that shows the plain file and then writes "line 1",
-  // "line 2"... every 50 ms, until the file "enough" exists (at most for 30 s); waits until it
-  // writes. Gives the run's number; the command is the run's child.
+  // Starts the run with the writing interpreter, and waits until its lines are drawn. Gives the
+  // run's number; the command is the run's child.
   pid_t start_with_a_writing_command() {
     put_bulletin(kSmallBulletin);
     const std::string never = outside_.file("never");
     EXPECT_EQ(mkfifo(never.c_str(), 0600), 0);
-    // Builtins only: a shell that starts a child for each line could be stopped halfway through
-    // the start (see slow_interpreter).
     const std::string interpreter = outside_.file("writingcmd");
-    write_file(interpreter, "#!" + std::string(kBash) + "\n\"" + HOFCMD_PATH +
-                                "\" \"$@\"\n[ \"$3\" = newhof.asc ] || exit 0\nexec 9<> \"" +
-                                never + "\"\nfor ((i = 1; i <= 600; i++)); do\n  [ -e \"" +
-                                enough_ +
-                                "\" ] && exit 0\n  echo \"line $i\"\n  read -t 0.05 -u 9\ndone\n");
+    write_file(interpreter, kWritingInterpreter);
     chmod(interpreter.c_str(), 0755);
     PtyOptions options = job_options();
     options.environment.push_back("COMSPEC=" + interpreter);
+    options.environment.push_back(std::string("HOFCMD=") + HOFCMD_PATH);
+    options.environment.push_back("NEVER=" + never);
+    options.environment.push_back("ENOUGH=" + enough_);
     auto& screen = start(options);
     EXPECT_TRUE(information_screen_shown());
     const pid_t run = run_pid();

@@ -272,7 +272,8 @@ TEST_F(JobControlTest, EndRequestAfterBackground) {
     const std::size_t written = background.find_first_not_of('x');
     EXPECT_EQ(written, std::string::npos)
         << "written from the background: " << visible(background.substr(written));
-    EXPECT_EQ(std::count(background.begin(), background.end(), 'x'), std::ptrdiff_t(queued))
+    EXPECT_EQ(std::count(background.begin(), background.end(), 'x'),
+              static_cast<std::ptrdiff_t>(queued))
         << "of what another job queued for the terminal, not all arrived";
     EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), shells))
         << "the shell's settings changed: "
