@@ -274,11 +274,17 @@ void HofRunTest::expect_terminal_left_clean() {
 }
 
 void let_crash_signals_through(PtyOptions& options) {
+  constexpr std::string_view kName = "ASAN_OPTIONS=";
+  constexpr std::string_view kLetThrough =
+      "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
   for (std::string& entry : options.environment) {
-    if (entry.starts_with("ASAN_OPTIONS=")) {
-      entry += ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+    if (entry.starts_with(kName)) {
+      entry += ":";
+      entry += kLetThrough;
+      return;
     }
   }
+  options.environment.push_back(std::string(kName) + std::string(kLetThrough));
 }
 
 ::testing::AssertionResult ends_with_the_handback(const std::string& received) {

@@ -67,7 +67,7 @@ std::optional<GoldenCase> find_golden_case();
 std::string fault_line_pattern(std::string_view fault_text);
 
 // Lets the crash signals through to the program's own handling in a sanitizer build, whose
-// runtime would take them first.
+// runtime would take them first (harmless in any other build).
 void let_crash_signals_through(PtyOptions& options);
 
 // Whether the bytes that the terminal received end with the whole hand-back (its own colours,
