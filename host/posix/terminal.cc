@@ -73,8 +73,9 @@ int Terminal::foreground_group() {
   return terminal < 0 ? -1 : calls_->foreground(terminal);
 }
 
-bool Terminal::may_draw() {
-  if (!holds(holder_)) return false;
+bool Terminal::may_draw() { return holds(holder_) && foreground_is_ours(); }
+
+bool Terminal::foreground_is_ours() {
   const int foreground = foreground_group();
   return foreground == calls_->own_group() || (borrower_ > 0 && foreground == borrower_);
 }

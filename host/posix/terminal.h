@@ -130,6 +130,8 @@ class Terminal {
   // its group's or the command's.
   bool may_draw();
   bool in_foreground();
+  // Whether the foreground is the run's group or that of the command it lends the terminal to.
+  bool foreground_is_ours();
   // The terminal's foreground process group, -1 when it cannot tell.
   int foreground_group();
   TerminalState state() const;

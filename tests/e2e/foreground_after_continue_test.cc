@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/job_shell_run.h"
 
@@ -197,16 +198,28 @@ TEST_F(ForegroundAfterContinueTest, ACommandStillWritingIsDrawnAsItWrites) {
 
 // Stopped during its command and sent on with "bg" (the shell has settings of its own by then):
 // the run draws nothing, changes no setting and leaves the foreground to the shell while it waits
-// in the background; after "fg" the command's output is drawn again.
+// in the background, also where a frame of the command's output was waiting on a stalled link
+// when the run stopped (the link drains while the shell has the terminal); after "fg" the
+// command's output is drawn again.
 TEST_F(ForegroundAfterContinueTest, BackgroundDuringACommandChangesNothing) {
-  for (const Stop stop : {Stop::ctrl_z, Stop::sigstop}) {
-    SCOPED_TRACE(stop_name(stop));
+  struct Case {
+    Stop stop;
+    bool frame_on_a_stalled_link;
+  };
+  for (const Case c :
+       {Case{Stop::ctrl_z, false}, Case{Stop::sigstop, false}, Case{Stop::sigtstp, true}}) {
+    SCOPED_TRACE(stop_name(c.stop) +
+                 (c.frame_on_a_stalled_link ? ", a frame on a stalled link" : ""));
     std::filesystem::remove(enough_);
     std::filesystem::remove(outside_.file("never"));
     for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(name));
     const pid_t run = start_with_a_writing_command();
     auto& screen = session();
-    stop_the_run(run, stop);
+    if (c.frame_on_a_stalled_link) {
+      ASSERT_GT(screen.stall_output(), 8192u) << "the terminal's output queue never filled";
+      std::this_thread::sleep_for(milliseconds(300));  // the command writes on meanwhile
+    }
+    stop_the_run(run, c.stop);
     const termios shells = change_the_output_flags();
     screen.pump_for(milliseconds(100));
     const std::size_t mark = screen.raw_output().size();
