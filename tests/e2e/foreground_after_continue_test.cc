@@ -114,17 +114,10 @@ class ForegroundAfterContinueTest : public JobShellRunTest {
     return changed;
   }
 
-  // The command is told to stop writing; the run shows its second prompt, ends on a key, and
-  // leaves both files and the terminal as always.
+  // The command is told to stop writing; the run ends as always.
   void finish_the_run() {
-    auto& screen = session();
     write_file(enough_, "");
-    EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
-    press_at_pause("y");
-    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
-    expect_terminal_left_clean();
+    expect_normal_end_at_the_second_prompt();
   }
 
   const std::string enough_ = outside_.file("enough");
@@ -149,19 +142,12 @@ TEST_F(ForegroundAfterContinueTest, OutputFlagsChangedWhileStoppedInAPause) {
   change_the_output_flags();
 
   bring_to_foreground(run);
-  EXPECT_TRUE(screen.wait_until([&] {
-    return !screen.wait_for_text(kJobStopped, milliseconds(0));
-  })) << "the screen was not drawn again in full\n"
-      << screen.screen_dump();
-  EXPECT_TRUE(information_screen_shown());
+  EXPECT_TRUE(information_screen_drawn_again());
   EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), runs))
       << "the run's settings: " << describe_terminal_settings(runs)
       << "\nnow:              " << describe_terminal_settings(screen.terminal_settings());
   press_at_pause("x");
-  EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
-  press_at_pause("y");
-  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  expect_terminal_left_clean();
+  expect_normal_end_at_the_second_prompt();
 }
 
 // Stopped while its command writes, however it was stopped; "olcuc" added from another window

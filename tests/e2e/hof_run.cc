@@ -263,6 +263,16 @@ int HofRunTest::answer_key_prompt() {
   return screen.wait_for_exit(milliseconds(0));
 }
 
+void HofRunTest::expect_normal_end_at_the_second_prompt() {
+  auto& screen = session();
+  EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
+  press_at_pause("y");
+  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+  expect_terminal_left_clean();
+}
+
 void HofRunTest::expect_terminal_left_clean() {
   auto& screen = session();
   EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))

@@ -117,6 +117,9 @@ class HofRunTest : public ::testing::Test {
   int run_to_the_end(const PtyOptions& options);
   // Waits for the key prompt and types keys until the run ends; gives the exit status.
   int answer_key_prompt();
+  // Waits for the second prompt of a run on the small bulletin, ends its pause on a key, and
+  // expects the normal end: status 0, both files whole, the terminal left clean.
+  void expect_normal_end_at_the_second_prompt();
 
   // The terminal settings are those from before the run, the cursor is shown again, and the
   // terminal received nothing but what a cell renderer sends.

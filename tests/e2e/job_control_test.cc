@@ -56,11 +56,7 @@ TEST_F(JobControlTest, StopInAPauseAndGoOn) {
     expect_stopped_with_the_terminal_given_back(run);
 
     bring_to_foreground(run);
-    EXPECT_TRUE(screen.wait_until([&] {
-      return !screen.wait_for_text(kJobStopped, milliseconds(0));
-    })) << "the screen was not drawn again in full\n"
-        << screen.screen_dump();
-    EXPECT_TRUE(information_screen_shown());
+    EXPECT_TRUE(information_screen_drawn_again());
     EXPECT_FALSE(screen.cursor_visible());
     EXPECT_FALSE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
         << "the run went on without its terminal settings";

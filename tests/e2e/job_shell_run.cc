@@ -31,6 +31,15 @@ void JobShellRunTest::expect_stopped_with_the_terminal_given_back(pid_t run, std
   EXPECT_TRUE(screen.cursor_visible()) << "stopped with the cursor hidden";
 }
 
+::testing::AssertionResult JobShellRunTest::information_screen_drawn_again() {
+  auto& screen = session();
+  if (!screen.wait_until([&] { return !screen.wait_for_text(kJobStopped, milliseconds(0)); })) {
+    return ::testing::AssertionFailure() << "the screen was not drawn again in full\n"
+                                         << screen.screen_dump();
+  }
+  return information_screen_shown();
+}
+
 void JobShellRunTest::bring_to_foreground(pid_t run) { continue_the_run(run, kForegroundRequest); }
 
 void JobShellRunTest::continue_in_background(pid_t run) {

@@ -27,6 +27,10 @@ class JobShellRunTest : public HofRunTest {
   // received); the terminal is then as it was before the run, the cursor shown.
   void expect_stopped_with_the_terminal_given_back(pid_t run, std::size_t mark = 0);
 
+  // After "fg" in the first pause: the run has drawn its whole screen again, over the shell's
+  // words.
+  ::testing::AssertionResult information_screen_drawn_again();
+
   // "fg": the shell gives the terminal to the run again and continues it.
   void bring_to_foreground(pid_t run);
   // "bg": the shell continues the run in the background and keeps the terminal.
