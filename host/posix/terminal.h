@@ -12,7 +12,7 @@
 // keep_lent, command_stopped and take_back (around a command); stop (Ctrl-Z, a stop from outside,
 // or the command's stop); a continue (noted by continue_signal, settled by stop itself or by
 // settle_continue: in the foreground, in the background, after a SIGSTOP); crash; end.
-// Queries (may_draw, in_foreground) change nothing.
+// Queries (may_draw, in_foreground, foreground_is_ours) change nothing.
 //
 // The run draws, reads the keyboard, changes the settings or the foreground only while its
 // process group is the terminal's foreground group (tcgetpgrp); from the background it sends

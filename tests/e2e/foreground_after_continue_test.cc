@@ -174,7 +174,7 @@ TEST_F(ForegroundAfterContinueTest, ACommandStillWritingIsDrawnAsItWrites) {
         << before_the_stop << ")\n"
         << screen.screen_dump();
     EXPECT_TRUE(process_alive(commands[0])) << "the command ended already";
-    EXPECT_EQ(screen.foreground_group(), commands[0]) << "the command has not the terminal";
+    EXPECT_EQ(screen.foreground_group(), commands[0]) << "the command does not have the terminal";
     EXPECT_EQ(screen.terminal_settings().c_oflag & OLCUC, 0u)
         << "the command's output drawn in the operator's output flags: "
         << describe_terminal_settings(screen.terminal_settings());
