@@ -52,6 +52,8 @@ std::string stop_name(Stop stop) {
 class ForegroundAfterContinueTest : public JobShellRunTest {
  protected:
   void SetUp() override {
+    JobShellRunTest::SetUp();
+    if (IsSkipped()) return;
     if (!std::filesystem::exists(kBash)) GTEST_SKIP() << "no " << kBash;
   }
 
