@@ -68,8 +68,9 @@ class PosixDisplay final : public Display {
   }
 
   // One write(2) for the frame; a short write, a signal or a terminal that takes no more for
-  // now (a slow link) only continues it. A request to end the run, or any other failure (a
-  // hung-up terminal), drops the rest: the model stays the truth.
+  // now (a slow link) only continues it, while the foreground stays the run's. A request to end
+  // the run, or any other failure (a hung-up terminal), drops the rest: the model stays the
+  // truth.
   void write_all(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t written = write(fd_, bytes.data(), bytes.size());
@@ -83,6 +84,12 @@ class PosixDisplay final : public Display {
         // The terminal may be left in the middle of the frame: its cursor hidden, its colours
         // set, in the graphics set. The run is about to end, and must not wait on a slow link.
         controlling_terminal().frame_dropped();
+        return;
+      }
+      // A stop and a "bg" while the frame waited leave the terminal to someone else: the rest
+      // of the frame is not for their screen. The next frame in the foreground draws it all.
+      if (!controlling_terminal().foreground_is_ours()) {
+        renderer_.forget();
         return;
       }
     }

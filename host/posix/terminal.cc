@@ -73,8 +73,9 @@ int Terminal::foreground_group() {
   return terminal < 0 ? -1 : calls_->foreground(terminal);
 }
 
-bool Terminal::may_draw() {
-  if (!holds(holder_)) return false;
+bool Terminal::may_draw() { return holds(holder_) && foreground_is_ours(); }
+
+bool Terminal::foreground_is_ours() {
   const int foreground = foreground_group();
   return foreground == calls_->own_group() || (borrower_ > 0 && foreground == borrower_);
 }
@@ -238,15 +239,19 @@ void Terminal::settle_continue() {
 void Terminal::window_changed() { redraw_ = true; }
 
 void Terminal::crash() {
-  hand_back_now();
-  holder_ = Holder::nobody;
   // The command's process group would go on running after the run: it gets the end request that
-  // it would have got at the run's end, and a stopped one goes on to act on it.
+  // it would have got at the run's end, and a stopped one goes on to act on it. The terminal that
+  // the run lent it comes back for the hand-back, as at the run's end: the cursor in its own
+  // shape, the operator's output flags.
   const int command = borrower_;
   if (command > 0) {
     calls_->kill(-command, SIGTERM);
     calls_->kill(-command, SIGCONT);
+    const int foreground = foreground_group();
+    if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
   }
+  hand_back_now();
+  holder_ = Holder::nobody;
 }
 
 // True when the process was stopped and has been continued (a SIGCONT came meanwhile).
@@ -292,16 +297,19 @@ void Terminal::continued(bool went_on) {
   if (foreground == own || lent) {
     holder_ = command > 0 ? Holder::command : Holder::run;
   } else {
-    holder_ = Holder::other;
+    lose_screen(Holder::other);
   }
   // The run draws the command's output: with the foreground back (before it lends it on), the
-  // run's output flags go in place again beside whatever settings are in force.
+  // run's output flags go in place again beside whatever settings are in force, wherever the
+  // terminal does not hold them: the shell's settings after a stop, or output flags changed
+  // from outside while the run was stopped (a SIGSTOP runs no handler that would tell).
   termios now{};
-  if (in_force_ != Settings::lent && foreground == own && terminal >= 0 &&
-      calls_->get_settings(terminal, now)) {
+  if (foreground == own && terminal >= 0 && calls_->get_settings(terminal, now)) {
     in_force_ = Settings::lent;
-    now.c_oflag = runs_.c_oflag;
-    calls_->set_settings(terminal, now);
+    if (now.c_oflag != runs_.c_oflag) {
+      now.c_oflag = runs_.c_oflag;
+      calls_->set_settings(terminal, now);
+    }
   }
   keep_lent();
 }

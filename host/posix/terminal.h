@@ -12,7 +12,7 @@
 // keep_lent, command_stopped and take_back (around a command); stop (Ctrl-Z, a stop from outside,
 // or the command's stop); a continue (noted by continue_signal, settled by stop itself or by
 // settle_continue: in the foreground, in the background, after a SIGSTOP); crash; end.
-// Queries (may_draw, in_foreground) change nothing.
+// Queries (may_draw, in_foreground, foreground_is_ours) change nothing.
 //
 // The run draws, reads the keyboard, changes the settings or the foreground only while its
 // process group is the terminal's foreground group (tcgetpgrp); from the background it sends
@@ -114,14 +114,15 @@ class Terminal {
   void settle_continue();
   // SIGWINCH: asks for a full redraw. Async-signal-safe.
   void window_changed();
-  // A crash: gives the terminal back, and ends the command's group (SIGTERM, and SIGCONT so that
-  // a stopped one acts on it). Async-signal-safe.
+  // A crash: ends the command's group (SIGTERM, and SIGCONT so that a stopped one acts on it),
+  // takes the foreground back from it, and gives the terminal back. Async-signal-safe.
   void crash();
   // The end of the run, normal or on a request: in the foreground the lent settings, the whole
   // hand-back (the screen left as the run drew it), then the operator's settings.
   void end();
-  // A frame that could not go out whole (an end request, a hung-up terminal): the hand-back.
-  void frame_dropped() { send_handback(kHandbackWaitMs); }
+  // A frame that could not go out whole (an end request, a hung-up terminal): the hand-back, in
+  // the foreground. From the background the terminal is someone else's, and so is its queue.
+  void frame_dropped();
 
   // --- Queries. ---
 
@@ -129,6 +130,8 @@ class Terminal {
   // its group's or the command's.
   bool may_draw();
   bool in_foreground();
+  // Whether the foreground is the run's group or that of the command it lends the terminal to.
+  bool foreground_is_ours();
   // The terminal's foreground process group, -1 when it cannot tell.
   int foreground_group();
   TerminalState state() const;

@@ -21,6 +21,10 @@ void Terminal::set_handback(std::string_view bytes) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+void Terminal::frame_dropped() {
+  if (in_foreground()) send_handback(kHandbackWaitMs);
+}
+
 // A terminal that takes no more for now is waited for once, up to wait_ms (0: not at all); one
 // that still takes nothing (a stalled link) has the output queued for it discarded (TCOFLUSH),
 // when the run is in its foreground, and gets the whole hand-back in the empty queue.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <optional>
@@ -80,22 +81,28 @@ std::string signal_name(int number) { return std::string("SIG") + sigabbrev_np(n
 
 // What happens while the run is stopped, one step per stop: who has the foreground when the run
 // goes on, whether a SIGCONT comes at all (the system discards the stop of a run that nobody
-// could continue), and whether an end request came with it.
+// could continue), whether an end request came with it, and whether the shell put its own
+// settings (the operator's) in place meanwhile, as bash does when a job stops.
 struct WhileStopped {
   int foreground;
   bool continued = true;
   bool end_request = false;
+  bool shells_settings = false;
 };
 constexpr int kAsItWas = -1;
 const WhileStopped kDiscarded{kAsItWas, false};
 
 // The terminal calls, made on a terminal that exists only as these fields. Queries (tcgetpgrp,
-// tcgetattr, kill with 0) are answered without a note; every other call is noted in words.
+// tcgetattr, kill with 0) are answered without a note; every other call is noted in words. A
+// write under the operator's output flags is noted as garbled: the terminal would show the
+// bytes changed (OLCUC makes the hand-back's "ESC [ m" a "delete line").
 class FakeTerminal final : public TerminalCalls {
  public:
   int foreground_group = kRun;
   termios settings = operators_settings();
   bool stalled = false;  // the terminal takes no output until its queue is thrown away
+  // The terminal takes this many bytes of the next write, and then stalls; -1: no such stall.
+  int takes_before_stalling = -1;
   bool end_request = false;
   bool stops_ignored = false;  // SIGTSTP ignored at the run's start
   std::deque<WhileStopped> while_stopped;
@@ -120,9 +127,15 @@ class FakeTerminal final : public TerminalCalls {
       errno = EAGAIN;
       return -1;
     }
+    if (takes_before_stalling >= 0) {
+      count = std::min(count, static_cast<std::size_t>(takes_before_stalling));
+      takes_before_stalling = -1;
+      stalled = true;
+    }
     const std::string_view written(bytes, count);
-    calls.push_back(written == sequence::kHandback ? "write hand-back"
-                                                   : "write " + std::to_string(count));
+    calls.push_back(
+        (written == sequence::kHandback ? "write hand-back" : "write " + std::to_string(count)) +
+        ((settings.c_oflag & OLCUC) != 0 ? " garbled" : ""));
     return static_cast<ssize_t>(count);
   }
   void wait_for_room(int, int wait_ms) override {
@@ -148,6 +161,7 @@ class FakeTerminal final : public TerminalCalls {
     while_stopped.pop_front();
     if (step.foreground != kAsItWas) foreground_group = step.foreground;
     end_request = end_request || step.end_request;
+    if (step.shells_settings) settings = operators_settings();
     if (step.continued) terminal->continue_signal();
   }
   bool ignored_at_start(int number) override { return number == SIGTSTP && stops_ignored; }
@@ -186,6 +200,9 @@ constexpr Event kEndRequestAndContinue{"end request, continue_signal, settle_con
                                        }};
 constexpr Event kCrash{"crash", [](Terminal& t, FakeTerminal&) { t.crash(); }};
 constexpr Event kEnd{"end", [](Terminal& t, FakeTerminal&) { t.end(); }};
+// A frame that could not go out whole: an end request came while it waited for the terminal.
+constexpr Event kFrameDropped{"frame_dropped",
+                              [](Terminal& t, FakeTerminal&) { t.frame_dropped(); }};
 
 std::string describe(const TerminalState& state) {
   const char* holders[] = {"other", "run", "command", "nobody"};
@@ -221,8 +238,10 @@ constexpr TerminalState kTakeOverCutShort{Holder::other, Settings::runs, Setting
 constexpr TerminalState kHandedBack{Holder::nobody, Settings::runs, Settings::operators};
 constexpr TerminalState kCommandStoppedLetGo{Holder::nobody, Settings::lent, Settings::operators,
                                              kCommand, true};
-constexpr TerminalState kCrashedDuringACommand{Holder::nobody, Settings::lent, Settings::lent,
+constexpr TerminalState kCrashedDuringACommand{Holder::nobody, Settings::lent, Settings::operators,
                                                kCommand};
+constexpr TerminalState kCrashedBesideTheCommandsJob{Holder::nobody, Settings::lent, Settings::lent,
+                                                     kCommand};
 constexpr TerminalState kLetGo{Holder::nobody, Settings::runs, Settings::runs};
 constexpr TerminalState kEnded{Holder::other, Settings::operators, Settings::operators};
 
@@ -245,6 +264,14 @@ constexpr int kStalled = 1;       // the terminal takes no output until its queu
 constexpr int kStopsIgnored = 2;  // SIGTSTP was ignored at the run's start
 constexpr int kNoTerminal = 4;    // the run has no controlling terminal
 constexpr int kEndRequested = 8;  // a request to end the run has arrived
+// The terminal takes the first bytes of the next write, then no more until its queue is
+// discarded.
+constexpr int kStallsMidway = 16;
+// Someone changed the terminal's output flags from outside while the run was stopped ("stty
+// olcuc" from another window): the terminal holds its settings with the operator's output flags.
+constexpr int kOutputFlagsChanged = 32;
+// The bytes of the hand-back that the terminal takes before it stalls midway.
+constexpr int kTakenBeforeTheStall = 7;
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
@@ -345,8 +372,8 @@ const std::vector<Row>& rows() {
        kInAPause, kRun, kStop, {{kRun}}, kInAPause,
        {"tcflush", "write hand-back", "tcsetattr operators", "stop SIGTSTP", "tcsetattr runs"},
        kStalled},
-      {"stopped while the command runs, fg",
-       kLent, kCommand, kStop, {{kRun}}, kLent,
+      {"stopped while the command runs, fg, the shell's settings put in meanwhile",
+       kLent, kCommand, kStop, {{.foreground = kRun, .shells_settings = true}}, kLent,
        {"stop SIGTSTP", "tcsetattr lent", "tcsetpgrp command"}},
       {"stopped while the command runs, bg",
        kLent, kCommand, kStop, {{kShell}}, kLentInTheBackground, {"stop SIGTSTP"}},
@@ -370,9 +397,20 @@ const std::vector<Row>& rows() {
       {"SIGSTOP in a pause, kill %1 in the background",
        kInAPause, kShell, kEndRequestAndContinue, {}, kHandedBack,
        {}, 0, Settings::operators},
+      {"SIGSTOP in a pause, fg, only the output flags changed from outside",
+       kInAPause, kRun, kContinue, {}, kInAPause, {"tcsetattr runs"}, kOutputFlagsChanged},
+      {"SIGSTOP while the command runs, fg, only the output flags changed from outside",
+       kLent, kRun, kContinue, {}, kLent, {"tcsetattr lent", "tcsetpgrp command"},
+       kOutputFlagsChanged},
+      {"SIGSTOP while the command runs, fg, the settings untouched",
+       kLent, kRun, kContinue, {}, kLent, {"tcsetpgrp command"}},
+      {"SIGSTOP while the command runs, continued while the command keeps the foreground",
+       kLent, kCommand, kContinue, {}, kLent, {}},
+      {"SIGSTOP while the command runs, bg: nothing changed from the background",
+       kLent, kShell, kContinue, {}, kLentInTheBackground, {}, kOutputFlagsChanged},
       {"bg, then fg while the command runs stopped",
        kCommandStoppedInTheBackground, kRun, kContinue, {}, kLent,
-       {"tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}, 0, Settings::lent},
+       {"tcsetattr lent", "tcsetpgrp command", "kill command SIGCONT"}, 0, Settings::operators},
       {"the wait loop settles, no continue came",
        kInAPause, kRun, kSettleAlone, {}, kInAPause, {}},
 
@@ -380,9 +418,20 @@ const std::vector<Row>& rows() {
       {"a crash in a pause",
        kInAPause, kRun, kCrash, {}, kHandedBack,
        {"write hand-back", "tcsetattr operators"}},
-      {"a crash while the command runs",
+      {"a crash on a link that stalls midway through the hand-back: the whole of it after the "
+       "discard",
+       kInAPause, kRun, kCrash, {}, kHandedBack,
+       {"write 7", "tcflush", "write hand-back", "tcsetattr operators"}, kStallsMidway},
+      {"a crash while the command runs: its group ended, the terminal taken back and given back",
        kLent, kCommand, kCrash, {}, kCrashedDuringACommand,
+       {"kill command SIGTERM", "kill command SIGCONT", "tcsetpgrp run", "write hand-back",
+        "tcsetattr operators"}},
+      {"a crash while the command's own job has the foreground: the job's terminal untouched",
+       kLent, kCommandsJob, kCrash, {}, kCrashedBesideTheCommandsJob,
        {"kill command SIGTERM", "kill command SIGCONT"}},
+      {"a crash in the background during a command, another job's output queued: untouched",
+       kLentInTheBackground, kShell, kCrash, {}, kCrashedDuringACommand,
+       {"kill command SIGTERM", "kill command SIGCONT"}, kStalled},
 
       // The end, normal or on a request.
       {"the end in the foreground",
@@ -392,11 +441,27 @@ const std::vector<Row>& rows() {
        kGivenBack, kRun, kEnd, {}, kEnded,
        {"tcsetattr lent", "poll 250 ms", "tcflush", "write hand-back", "tcsetattr operators"},
        kStalled},
+      {"the end on a link that stalls midway through the hand-back: the whole of it after the "
+       "discard",
+       kGivenBack, kRun, kEnd, {}, kEnded,
+       {"tcsetattr lent", "write 7", "poll 250 ms", "tcflush", "write hand-back",
+        "tcsetattr operators"},
+       kStallsMidway},
       {"the end in the background",
        kCommandEndedInTheBackground, kShell, kEnd, {}, kEnded, {}},
       {"the end let go of after kill %1 and fg",
        kLetGo, kRun, kEnd, {}, kEnded,
        {"tcsetattr lent", "write hand-back", "tcsetattr operators"}, kEndRequested},
+
+      // A frame dropped: an end request came while it waited for a terminal that took no more.
+      {"a frame dropped on a stalled link in a pause: the queue discarded for the hand-back",
+       kInAPause, kRun, kFrameDropped, {}, kInAPause, {"poll 250 ms", "tcflush", "write hand-back"},
+       kStalled | kEndRequested},
+      {"a frame dropped after kill %1 in the background: nothing written to the shell's terminal",
+       kHandedBack, kShell, kFrameDropped, {}, kHandedBack, {}, kEndRequested},
+      {"a frame of the command's output dropped: what the command's group queued stays, and the "
+       "end is not held up",
+       kLent, kCommand, kFrameDropped, {}, kLent, {}, kStalled | kEndRequested},
       // clang-format on
   };
   return table;
@@ -410,8 +475,12 @@ TEST(TerminalTransitions, Table) {
     fake.terminal = &terminal;
     if (row.before != kFresh) terminal.enter(row.before);
     fake.settings = settings_of(row.terminal_holds.value_or(row.before.in_force));
+    if ((row.conditions & kOutputFlagsChanged) != 0) {
+      fake.settings.c_oflag = operators_settings().c_oflag;
+    }
     fake.foreground_group = row.foreground;
     fake.stalled = (row.conditions & kStalled) != 0;
+    if ((row.conditions & kStallsMidway) != 0) fake.takes_before_stalling = kTakenBeforeTheStall;
     fake.stops_ignored = (row.conditions & kStopsIgnored) != 0;
     fake.end_request = (row.conditions & kEndRequested) != 0;
     fake.while_stopped.assign(row.while_stopped.begin(), row.while_stopped.end());

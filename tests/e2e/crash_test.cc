@@ -20,11 +20,7 @@ class CrashTest : public HofRunTest {
   // A sanitizer build lets the signals through to the program's own handling.
   PtyOptions crash_options() const {
     PtyOptions options = run_options();
-    for (std::string& entry : options.environment) {
-      if (entry.starts_with("ASAN_OPTIONS=")) {
-        entry += ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-      }
-    }
+    let_crash_signals_through(options);
     return options;
   }
 };

@@ -181,12 +181,7 @@ TEST_F(EndRequestTest, CrashGivesTheTerminalBack) {
     SCOPED_TRACE(strsignal(signal_number));
     put_bulletin(kSmallBulletin);
     PtyOptions options = run_options();
-    // A sanitizer build lets the signals through to the program's own handling.
-    for (std::string& entry : options.environment) {
-      if (entry.starts_with("ASAN_OPTIONS=")) {
-        entry += ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-      }
-    }
+    let_crash_signals_through(options);
     auto& screen = start(options);
     ASSERT_TRUE(information_screen_shown());
     screen.pump_for(milliseconds(200));

@@ -263,6 +263,16 @@ int HofRunTest::answer_key_prompt() {
   return screen.wait_for_exit(milliseconds(0));
 }
 
+void HofRunTest::expect_normal_end_at_the_second_prompt() {
+  auto& screen = session();
+  EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
+  press_at_pause("y");
+  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
+  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+  expect_terminal_left_clean();
+}
+
 void HofRunTest::expect_terminal_left_clean() {
   auto& screen = session();
   EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
@@ -270,13 +280,30 @@ void HofRunTest::expect_terminal_left_clean() {
       << "\nafter:  " << describe_terminal_settings(screen.terminal_settings());
   EXPECT_TRUE(screen.cursor_visible()) << "the cursor was left hidden";
   EXPECT_EQ(foreign_sequences(screen.raw_output(), screen.codeset()), std::vector<std::string>{});
-  // The hand-back comes last: auto-wrap on, the cursor's own shape where the terminal's entry
-  // has one, the cursor shown.
-  static const std::regex kHandbackEnd("\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
-  const std::string& sent = screen.raw_output();
-  const std::string tail = sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 20));
-  EXPECT_TRUE(std::regex_search(tail, kHandbackEnd))
-      << "no hand-back at the end: " << visible(tail);
+  EXPECT_TRUE(ends_with_the_handback(screen.raw_output()));
+}
+
+void let_crash_signals_through(PtyOptions& options) {
+  constexpr std::string_view kName = "ASAN_OPTIONS=";
+  constexpr std::string_view kLetThrough =
+      "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+  for (std::string& entry : options.environment) {
+    if (entry.starts_with(kName)) {
+      entry += ":";
+      entry += kLetThrough;
+      return;
+    }
+  }
+  options.environment.push_back(std::string(kName) + std::string(kLetThrough));
+}
+
+::testing::AssertionResult ends_with_the_handback(const std::string& received) {
+  static const std::regex kHandback(
+      "\x1b\\[m(\x1b\\(B\x0f)?\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
+  const std::string tail =
+      received.substr(received.size() - std::min<std::size_t>(received.size(), 40));
+  if (std::regex_search(tail, kHandback)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no whole hand-back at the end: " << visible(tail);
 }
 
 }  // namespace hof::e2e

@@ -66,6 +66,15 @@ std::optional<GoldenCase> find_golden_case();
 // whose first group is the address.
 std::string fault_line_pattern(std::string_view fault_text);
 
+// Lets the crash signals through to the program's own handling in a sanitizer build, whose
+// runtime would take them first (harmless in any other build).
+void let_crash_signals_through(PtyOptions& options);
+
+// Whether the bytes that the terminal received end with the whole hand-back (its own colours,
+// the ASCII set where the terminal takes set designations, auto-wrap on, the cursor's own shape
+// where the terminal's entry has one, the cursor shown), not only with its tail.
+::testing::AssertionResult ends_with_the_handback(const std::string& received);
+
 // A run of hofrepair in a folder of its own, on a 25 x 80 terminal.
 class HofRunTest : public ::testing::Test {
  protected:
@@ -108,6 +117,9 @@ class HofRunTest : public ::testing::Test {
   int run_to_the_end(const PtyOptions& options);
   // Waits for the key prompt and types keys until the run ends; gives the exit status.
   int answer_key_prompt();
+  // Waits for the second prompt of a run on the small bulletin, ends its pause on a key, and
+  // expects the normal end: status 0, both files whole, the terminal left clean.
+  void expect_normal_end_at_the_second_prompt();
 
   // The terminal settings are those from before the run, the cursor is shown again, and the
   // terminal received nothing but what a cell renderer sends.

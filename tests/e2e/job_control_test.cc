@@ -5,76 +5,22 @@
 // sent on in the background ends by SIGTERM without stopping again.
 #include <signal.h>
 
-#include "tests/e2e/hof_run.h"
+#include <algorithm>
+#include <thread>
+
+#include "tests/e2e/job_shell_run.h"
 #include "tests/e2e/terminal_bytes.h"
 
 namespace hof::e2e {
 namespace {
 
-constexpr std::string_view kJobStopped = "[job stopped]";
 constexpr int kEndedByTerm = 128 + SIGTERM;
 // The first bytes of a frame of the run: it hides the cursor while it draws. The job shell never
 // hides it.
 constexpr std::string_view kFrameStart = "\x1b[?25l";
 
-class JobControlTest : public HofRunTest {
+class JobControlTest : public JobShellRunTest {
  protected:
-  PtyOptions job_options() const {
-    PtyOptions options = run_options();
-    options.argv = {JOB_SHELL_PATH, HOFREPAIR_PATH};
-    return options;
-  }
-
-  // The run, the job shell's only child.
-  pid_t run_pid() { return child_of_session(); }
-
-  // Waits until the shell reports the job stopped (after the mark in what the terminal
-  // received); the terminal is then as it was before the run, the cursor shown.
-  void expect_stopped_with_the_terminal_given_back(pid_t run, std::size_t mark = 0) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until([&] { return process_state(run) == "T"; })) << "not stopped";
-    EXPECT_TRUE(screen.wait_until([&] {
-      return screen.raw_output().find(kJobStopped, mark) != std::string::npos;
-    })) << screen.screen_dump();
-    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
-        << "stopped with the terminal still in the run's settings";
-    EXPECT_TRUE(screen.cursor_visible()) << "stopped with the cursor hidden";
-  }
-
-  // "fg": the shell gives the terminal to the run again and continues it.
-  void bring_to_foreground(pid_t run) { continue_the_run(run, SIGUSR1); }
-  // "bg": the shell continues the run in the background and keeps the terminal.
-  void continue_in_background(pid_t run) { continue_the_run(run, SIGUSR2); }
-
-  // Asks the shell (with its signal for "fg" or "bg") until the run goes on.
-  void continue_the_run(pid_t run, int request) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until(
-        [&] {
-          kill(screen.pid(), request);
-          screen.pump_for(milliseconds(50));
-          return process_state(run) != "T";
-        },
-        kWaitBound))
-        << "the run did not go on";
-  }
-
-  // "bg" for a run that wants the terminal: it goes on in the background only to stop again at
-  // once, and the shell reports it stopped once more (after the mark).
-  void continue_in_background_to_stop_again(pid_t run, std::size_t mark) {
-    auto& screen = session();
-    EXPECT_TRUE(screen.wait_until(
-        [&] {
-          kill(screen.pid(), SIGUSR2);
-          screen.pump_for(milliseconds(50));
-          return screen.raw_output().find(kJobStopped, mark) != std::string::npos &&
-                 process_state(run) == "T";
-        },
-        kWaitBound))
-        << "the run did not stop again in the background\n"
-        << screen.screen_dump();
-  }
-
   // Starts the run with an interpreter that waits after showing the plain file, and stops the
   // command with Ctrl-Z while it waits; the run stops with it. Gives the run's number.
   pid_t stop_during_the_command() {
@@ -110,11 +56,7 @@ TEST_F(JobControlTest, StopInAPauseAndGoOn) {
     expect_stopped_with_the_terminal_given_back(run);
 
     bring_to_foreground(run);
-    EXPECT_TRUE(screen.wait_until([&] {
-      return !screen.wait_for_text(kJobStopped, milliseconds(0));
-    })) << "the screen was not drawn again in full\n"
-        << screen.screen_dump();
-    EXPECT_TRUE(information_screen_shown());
+    EXPECT_TRUE(information_screen_drawn_again());
     EXPECT_FALSE(screen.cursor_visible());
     EXPECT_FALSE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
         << "the run went on without its terminal settings";
@@ -256,10 +198,23 @@ TEST_F(JobControlTest, StoppedTwice) {
 // no more. Stopped in a pause it stops again by itself in the background, and the shell's "kill
 // %1" sends SIGTERM with SIGCONT; stopped during a command, it waits in the background for the
 // command, and SIGTERM from another window ends it and the command. From the background it
-// draws nothing and leaves the shell's settings as they are.
+// writes nothing at all to the terminal, not even the hand-back (also not for a frame that was
+// waiting on a stalled link when the run stopped), throws away nothing that another job queued
+// for the terminal, and leaves the shell's settings as they are.
 TEST_F(JobControlTest, EndRequestAfterBackground) {
-  for (const bool during_a_command : {false, true}) {
-    SCOPED_TRACE(during_a_command ? "stopped during a command" : "stopped in a pause");
+  struct Case {
+    std::string story;
+    bool during_a_command;
+    bool frame_on_a_stalled_link;  // a full redraw waits for the terminal when the run stops
+    bool another_jobs_output;      // another job fills the terminal's queue before the request
+  };
+  const Case cases[] = {
+      {"stopped in a pause", false, false, false},
+      {"stopped in a pause while a frame waits on a stalled link", false, true, false},
+      {"stopped during a command, another job's output queued", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
     put_bulletin(kSmallBulletin);
     PtyOptions options = job_options();
     options.environment.push_back("COMSPEC=" + slow_interpreter(outside_, 60));
@@ -268,35 +223,55 @@ TEST_F(JobControlTest, EndRequestAfterBackground) {
     const pid_t run = run_pid();
     ASSERT_NE(run, 0);
     std::vector<pid_t> command;
-    if (during_a_command) {
+    if (c.during_a_command) {
       press_at_pause("x");
       ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
           << screen.screen_dump();
       command = children_of(run);
       ASSERT_EQ(command.size(), 1u);
     }
+    if (c.frame_on_a_stalled_link) {
+      screen.pump_for(milliseconds(200));
+      ASSERT_GT(screen.stall_output(), 8192u) << "the terminal's output queue never filled";
+      kill(run, SIGWINCH);
+      std::this_thread::sleep_for(milliseconds(300));
+    }
     kill(run, SIGTSTP);
     expect_stopped_with_the_terminal_given_back(run);
-    const std::size_t mark = screen.raw_output().size();
-    if (during_a_command) {
+    std::size_t mark = screen.raw_output().size();
+    if (c.during_a_command) {
       continue_in_background(run);
       screen.pump_for(milliseconds(300));
       EXPECT_NE(process_state(run), "T") << "the run stopped while its command runs";
-      kill(run, SIGTERM);
     } else {
       continue_in_background_to_stop_again(run, mark);
-      kill(run, SIGTERM);
-      kill(run, SIGCONT);
+      // The shell's report of the second stop comes in one write.
+      screen.pump_for(milliseconds(100));
     }
-    EXPECT_EQ(screen.wait_for_exit(milliseconds(5000)), kEndedByTerm) << screen.screen_dump();
+    mark = screen.raw_output().size();
+    const termios shells = screen.terminal_settings();
+    const std::size_t queued = c.another_jobs_output ? screen.stall_output() : 0;
+    if (c.another_jobs_output) {
+      ASSERT_GT(queued, 8192u) << "the output queue never filled";
+    }
+    kill(run, SIGTERM);
+    if (!c.during_a_command) kill(run, SIGCONT);
+    EXPECT_TRUE(screen.ended_without_reading(milliseconds(5000)))
+        << "the run did not end in the background";
+    EXPECT_EQ(screen.wait_for_exit(), kEndedByTerm) << screen.screen_dump();
     for (const pid_t process : command) {
       EXPECT_TRUE(screen.wait_until([&] { return !process_alive(process); }))
           << "the command lives on";
     }
+    // Every byte that the other job queued, and nothing behind it.
     const std::string background = screen.raw_output().substr(mark);
-    EXPECT_EQ(background.find(kFrameStart), std::string::npos)
-        << "a frame from the background: " << visible(background);
-    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), screen.settings_at_start()))
+    const std::size_t written = background.find_first_not_of('x');
+    EXPECT_EQ(written, std::string::npos)
+        << "written from the background: " << visible(background.substr(written));
+    EXPECT_EQ(std::count(background.begin(), background.end(), 'x'),
+              static_cast<std::ptrdiff_t>(queued))
+        << "of what another job queued for the terminal, not all arrived";
+    EXPECT_TRUE(same_terminal_settings(screen.terminal_settings(), shells))
         << "the shell's settings changed: "
         << describe_terminal_settings(screen.terminal_settings());
   }

@@ -46,12 +46,7 @@ TEST_F(MisbehavingCommandTest, ClosesItsOutputAndSleeps) {
   EXPECT_LE(after - before, sysconf(_SC_CLK_TCK) / 20)
       << "the wait for the command keeps the processor busy";
 
-  EXPECT_TRUE(second_prompt_shown()) << screen.screen_dump();
-  press_at_pause("y");
-  EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
-  EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
-  expect_terminal_left_clean();
+  expect_normal_end_at_the_second_prompt();
 }
 
 // A command sees its three standard descriptors and nothing of the run's: not the output

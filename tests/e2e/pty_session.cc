@@ -429,6 +429,12 @@ termios PtySession::terminal_settings() const {
   return settings;
 }
 
+void PtySession::set_terminal_settings(const termios& settings) {
+  if (tcsetattr(slave_fd_, TCSANOW, &settings) != 0) {
+    ADD_FAILURE() << "setting the terminal's settings failed: " << std::strerror(errno);
+  }
+}
+
 pid_t PtySession::foreground_group() const { return tcgetpgrp(master_fd_); }
 
 std::string PtySession::take_typed_ahead() {

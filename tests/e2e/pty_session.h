@@ -123,6 +123,8 @@ class PtySession {
 
   // The settings of the terminal as the child sees them, read on the pty's slave side.
   termios terminal_settings() const;
+  // Changes the terminal's settings from outside, as "stty" from another window does.
+  void set_terminal_settings(const termios& settings);
   termios settings_at_start() const { return settings_at_start_; }
   // The terminal's foreground process group, -1 when it cannot be told.
   pid_t foreground_group() const;
