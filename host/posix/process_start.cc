@@ -1,7 +1,7 @@
 // Starting a program on a POSIX host, as a shell starts a command: posix_spawn with the given
-// environment and the default handling of every signal that the run ignores, in a process group
-// of its own that is the terminal's foreground group while it runs (so that Ctrl-C and a read of
-// the terminal reach the command, not the run). With a sink, the program's standard output and
+// environment and the default handling of every signal that the run ignores or handles, in a
+// process group of its own that is the terminal's foreground group while it runs (so that Ctrl-C
+// and a read of the terminal reach the command, not the run). With a sink, the program's standard output and
 // standard error are one pipe, read as the bytes arrive.
 //
 // The command has ended when the program has ended: what is already in the pipe is passed on,
@@ -58,9 +58,7 @@ class SpawnSettings {
   SpawnSettings() {
     posix_spawnattr_init(&attributes_);
     posix_spawn_file_actions_init(&actions_);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int number : signals::ignored()) sigaddset(&defaults, number);
+    const sigset_t defaults = signals::defaults_for_programs();
     sigset_t no_mask;
     sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
