@@ -191,7 +191,6 @@ void ConsoleScreen::write_standard_output(std::string_view bytes) {
   }
   leave_pending_wrap();
   driver_.feed(console_.screen, bytes);
-  present();
 }
 
 void ConsoleScreen::show_cursor(CursorShape shape) {

@@ -67,7 +67,8 @@ class ConsoleScreen {
   void leave_pending_wrap();
 
   // Bytes written to standard output (the fault report's, a command's output): through the
-  // console driver onto the screen, shown at once, while standard output is the console;
+  // console driver onto the screen while standard output is the console, shown at the next
+  // present (when the screen is at rest: a key wait, a pause of the command's output, the end);
   // unchanged when it is redirected, as the console's text onto a terminal.
   void write_standard_output(std::string_view bytes);
 

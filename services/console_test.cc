@@ -132,10 +132,12 @@ TEST_F(ConsoleLifecycle, EndRunCloseFaultIsRaised) {
   EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
 }
 
-// On the console the report's bytes pass through the console driver onto the screen.
+// On the console the report's bytes pass through the console driver onto the screen, drawn at
+// the next present.
 TEST_F(ConsoleLifecycle, StandardOutputThroughTheDriver) {
   rig.console.place_cursor(22, 1, kTestPlace);
   rig.console.screen().write_standard_output("\r\nFile not found\r\n");
+  rig.console.screen().present();
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(shown.at(23, 1).code, 'F');
   EXPECT_EQ(shown.at(23, 14).code, 'd');
