@@ -34,6 +34,7 @@ std::string cursor_forward(int columns) { return with_count(columns, 'C'); }
 std::string cursor_back(int columns) { return with_count(columns, 'D'); }
 std::string cursor_to_column(int column) { return with_count(column, 'G'); }
 std::string cursor_to_row(int row) { return with_count(row, 'd'); }
+std::string erase_characters(int count) { return with_count(count, 'X'); }
 
 std::string scroll_region(int top, int bottom) {
   return std::string(kCsi) + std::to_string(top) + ';' + std::to_string(bottom) + 'r';

@@ -26,6 +26,7 @@ inline constexpr std::string_view kShiftIn = "\x0f";           // SI: G0 in use 
 inline constexpr std::string_view kAutoWrapOff = "\x1b[?7l";   // DECAWM off
 inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 inline constexpr std::string_view kEraseLineTail = "\x1b[K";  // EL 0: cursor to end of row
+inline constexpr std::string_view kEraseLine = "\x1b[2K";    // EL 2: the whole row
 inline constexpr std::string_view kEraseBelow = "\x1b[J";     // ED 0: cursor to end of screen
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";  // ED 2: the whole screen
 // DECSTBM without numbers: the scroll region is the whole window again.
@@ -42,6 +43,7 @@ std::string cursor_forward(int columns);   // CUF
 std::string cursor_back(int columns);      // CUB
 std::string cursor_to_column(int column);  // CHA
 std::string cursor_to_row(int row);        // VPA
+std::string erase_characters(int count);   // ECH: the cells from the cursor on, in place
 // The scroll region (DECSTBM): "ESC [ top ; bottom r", with both numbers.
 std::string scroll_region(int top, int bottom);
 

@@ -115,10 +115,13 @@ std::unique_ptr<Display> make_posix_display() {
   const int fd = controlling_terminal().fd();
   GlyphTable glyphs = terminal_glyph_table();
   // The terminal's description is read only for a terminal that is drawn on.
-  CursorShapes shapes = fd >= 0 ? terminfo::terminal_cursor_shapes() : CursorShapes{};
+  terminfo::Description description =
+      fd >= 0 ? terminfo::terminal_description() : terminfo::Description{};
   // Built here, once, for the stop and crash handlers to send as it stands.
-  controlling_terminal().set_handback(sequence::handback(glyphs.knows_g0_sets(), shapes.own));
-  return std::make_unique<PosixDisplay>(fd, Renderer(std::move(glyphs), std::move(shapes)));
+  controlling_terminal().set_handback(
+      sequence::handback(glyphs.knows_g0_sets(), description.shapes.own));
+  return std::make_unique<PosixDisplay>(
+      fd, Renderer(std::move(glyphs), std::move(description.shapes), description.erasing));
 }
 
 }  // namespace hof

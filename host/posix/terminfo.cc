@@ -19,6 +19,10 @@ namespace {
 constexpr int kLegacyMagic = 0432;       // numbers of 16 bits
 constexpr int kWideNumberMagic = 01036;  // numbers of 32 bits
 constexpr std::string_view kSystemFolder = "/usr/share/terminfo";
+// The places of two standard capabilities, in term(5)'s order: the boolean bce and the string
+// ech.
+constexpr std::size_t kBackColourErase = 28;
+constexpr std::size_t kEraseCharacters = 37;
 constexpr std::string_view kFixedFolders[] = {"/etc/terminfo", "/lib/terminfo", kSystemFolder};
 
 // Reads a compiled entry front to back; any step beyond its end, or a negative count, makes it
@@ -298,25 +302,61 @@ CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
   return shapes;
 }
 
-std::map<std::string, std::string> entry_strings(std::string_view terminal_type,
-                                                 const SearchPlaces& places) {
-  for (const std::string& file : entry_files(terminal_type, places)) {
-    const std::optional<std::string> bytes = read_entry_file(file);
-    if (!bytes) continue;
-    if (auto strings = extended_strings(*bytes)) return std::move(*strings);
-  }
-  return {};
+Erasing erasing_of(std::string_view entry) {
+  EntryReader reader(entry);
+  const int magic = reader.number();
+  if (magic != kLegacyMagic && magic != kWideNumberMagic) return {};
+  const std::size_t number_size = magic == kLegacyMagic ? 2 : 4;
+  const std::size_t names_size = reader.count();
+  const std::size_t booleans = reader.count();
+  const std::size_t numbers = reader.count();
+  const std::size_t strings = reader.count();
+  const std::size_t table_size = reader.count();
+  reader.skip(names_size);
+  const std::string_view boolean_bytes = reader.take(booleans);
+  reader.skip_to_even();
+  reader.skip(numbers * number_size);
+  std::vector<int> offsets(strings);
+  for (int& offset : offsets) offset = reader.number();
+  const std::string_view table = reader.take(table_size);
+  if (!reader.ok()) return {};
+  Erasing erasing;
+  // A boolean is 1 when set; 0 absent, and -2 cancelled.
+  erasing.in_background = boolean_bytes.size() > kBackColourErase &&
+                          boolean_bytes[kBackColourErase] == 1;
+  erasing.characters = offsets.size() > kEraseCharacters && offsets[kEraseCharacters] >= 0 &&
+                       string_at(table, static_cast<std::size_t>(offsets[kEraseCharacters]));
+  return erasing;
 }
 
-CursorShapes terminal_cursor_shapes() {
+std::optional<std::string> entry_bytes(std::string_view terminal_type,
+                                       const SearchPlaces& places) {
+  for (const std::string& file : entry_files(terminal_type, places)) {
+    std::optional<std::string> bytes = read_entry_file(file);
+    if (bytes && extended_strings(*bytes)) return bytes;
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, std::string> entry_strings(std::string_view terminal_type,
+                                                 const SearchPlaces& places) {
+  const std::optional<std::string> bytes = entry_bytes(terminal_type, places);
+  if (!bytes) return {};
+  return extended_strings(*bytes).value_or(std::map<std::string, std::string>{});
+}
+
+Description terminal_description() {
+  const std::optional<std::string> bytes =
+      entry_bytes(variable("TERM").value_or(""), search_places());
+  if (!bytes) return Description{cursor_shapes(std::nullopt, std::nullopt), Erasing{}};
   const std::map<std::string, std::string> strings =
-      entry_strings(variable("TERM").value_or(""), search_places());
+      extended_strings(*bytes).value_or(std::map<std::string, std::string>{});
   const auto capability = [&strings](const char* name) -> std::optional<std::string> {
     const auto found = strings.find(name);
     if (found == strings.end()) return std::nullopt;
     return found->second;
   };
-  return cursor_shapes(capability("Ss"), capability("Se"));
+  return Description{cursor_shapes(capability("Ss"), capability("Se")), erasing_of(*bytes)};
 }
 
 }  // namespace hof::terminfo
