@@ -50,8 +50,12 @@ PaintState FramePainter::paint(const PaintState& start, int cursor_row, int curs
     PaintState finished = finish(std::move(*below), cursor_row, cursor_column);
     if (wire_length(finished.bytes) < wire_length(best.bytes)) best = std::move(finished);
   }
-  PaintState cleared = paint_on_clear_screen(start, cursor_row, cursor_column);
-  if (wire_length(cleared.bytes) < wire_length(best.bytes)) best = std::move(cleared);
+  for (const std::int8_t background : erase_backgrounds(0, target_.size())) {
+    // A screen that shows nothing but such blanks already gains nothing by a clear.
+    if (shows_only(0, shown_.size(), blank_in(background))) continue;
+    PaintState cleared = finish(clear_and_paint(start, background), cursor_row, cursor_column);
+    if (wire_length(cleared.bytes) < wire_length(best.bytes)) best = std::move(cleared);
+  }
   return best;
 }
 
@@ -63,6 +67,13 @@ PaintState FramePainter::paint_on_clear_screen(const PaintState& start, int curs
     if (!best || wire_length(cleared.bytes) < wire_length(best->bytes)) best = std::move(cleared);
   }
   return std::move(*best);
+}
+
+bool FramePainter::shows_only(std::size_t first, std::size_t end, const Look& look) const {
+  for (std::size_t at = first; at < end; ++at) {
+    if (shown_[at] != look) return false;
+  }
+  return true;
 }
 
 PaintState FramePainter::finish(PaintState state, int cursor_row, int cursor_column) const {
@@ -239,8 +250,13 @@ void FramePainter::paint_row(PaintState& state, int row, int last_column, const 
   }
 
   if (may_erase && view.erased_row != row) {
-    for (const std::int8_t background :
-         erase_backgrounds(index(row, 1), index(row, window_.columns) + 1)) {
+    const std::size_t row_start = index(row, 1);
+    const std::size_t row_end = index(row, window_.columns) + 1;
+    for (const std::int8_t background : erase_backgrounds(row_start, row_end)) {
+      // A row that shows nothing but such blanks already gains nothing by an erase.
+      if (view.shown == Shown::as_before && shows_only(row_start, row_end, blank_in(background))) {
+        continue;
+      }
       PaintState whole = branch_of(state);
       erase_row(whole, row, background, view);
       View after = view;
@@ -332,6 +348,7 @@ void FramePainter::write_cell(PaintState& state, int row, int column, const View
 }
 
 void FramePainter::move(PaintState& state, int row, int column, const View& view) const {
+  if (state.cursor == TerminalCursor::at(row, column)) return;  // most glyphs follow another
   // A rewrite longer than the absolute placement never wins.
   const std::size_t longest = sequence::cursor_position(row, column).size();
   const auto rewrite = [&](int on_row, int from, int to) -> std::optional<std::string> {
@@ -351,6 +368,10 @@ void FramePainter::move(PaintState& state, int row, int column, const View& view
 // The pen that the look needs; a blank needs only its background, so of the pens that give it
 // the cheaper change is taken.
 void FramePainter::set_pen_for(PaintState& state, const Look& look) const {
+  if (state.pen && state.pen->background == look.background &&
+      (look.foreground == kAnyColour || state.pen->foreground == look.foreground)) {
+    return;  // the pen gives the look already
+  }
   Pen wanted{look.foreground, look.background};
   if (look.foreground == kAnyColour) {
     const Pen plain{kDefaultColour, look.background};

@@ -118,6 +118,8 @@ class FramePainter {
   // in any background.
   bool erasable(const Look& look) const;
   Look blank_in(std::int8_t background) const;
+  // Whether the terminal shows the look in each cell from `first` up to, not including, `end`.
+  bool shows_only(std::size_t first, std::size_t end, const Look& look) const;
   // The backgrounds worth erasing to among the cells from `first` up to, not including, `end`
   // of the target: the terminal's own, and the most frequent erasable one beside it.
   std::vector<std::int8_t> erase_backgrounds(std::size_t first, std::size_t end) const;
