@@ -23,6 +23,8 @@ class Keyboard {
   // that arrived since the last wait returned (so that one that comes just before the call is not
   // missed): the wait wakes on each key, also while the keys before it stay typed ahead.
   virtual void wait_for_input(std::chrono::milliseconds limit) = 0;
+  // The limit of a wait that only input, a signal or a request ends.
+  static constexpr std::chrono::milliseconds kNoLimit = std::chrono::milliseconds::max();
 
   // A full input queue cannot grow, so no key could be seen: then its bytes are thrown away to
   // make room for the next key. A queue with room is left as it is.

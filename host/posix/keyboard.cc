@@ -15,9 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "host/posix/signals.h"
 #include "host/posix/terminal.h"
@@ -55,7 +57,10 @@ class PosixKeyboard final : public Keyboard {
 
   void wait_for_input(std::chrono::milliseconds limit) override {
     if (signals::end_requested()) return;
-    const int limit_ms = static_cast<int>(limit.count());
+    // Beyond what poll(2) takes (24 days) a wait has no limit: -1.
+    const int limit_ms = limit.count() > std::numeric_limits<int>::max()
+                             ? -1
+                             : static_cast<int>(std::max<std::int64_t>(limit.count(), 0));
     if (!watching_arrivals()) {
       // Without the watch a queue that holds keys would poll readable at once: then only the
       // limit, or an end request, ends the wait.

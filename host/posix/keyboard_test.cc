@@ -91,8 +91,9 @@ TEST(PosixKeyboard, MakeRoomEmptiesOnlyAFullQueue) {
   })));
 }
 
-// A key ends a wait at once, however long its limit: the first key, and a key typed behind
-// others that stay in the queue (a pause after the one whose key is still typed ahead).
+// A key ends a wait at once, however long its limit, or without one: the first key, and a key
+// typed behind others that stay in the queue (a pause after the one whose key is still typed
+// ahead).
 TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
   for (const bool keys_waiting : {false, true}) {
     SCOPED_TRACE(keys_waiting ? "behind two keys typed ahead" : "the first key");
@@ -110,7 +111,7 @@ TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
         wait_until_polling(waiting);
         tty.type("k");
       });
-      keyboard.wait_for_input(kLongerThanTheChildMayLive);
+      keyboard.wait_for_input(keys_waiting ? Keyboard::kNoLimit : kLongerThanTheChildMayLive);
       const int waiting_then = tty.queue_length();
       typist.join();
       check(waiting_then == before + 1, "the wait ended before the key came" + holding(tty));
