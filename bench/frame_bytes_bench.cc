@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
   std::printf("%5s", "end");
   for (std::size_t mode = 0; mode < modes.size(); ++mode) {
     const std::size_t handback =
-        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(),
+                                modes[mode].glyphs.knows_scroll_regions(), xterm_shapes().own)
+            .size();
     std::printf(" %10zu", handback);
     totals[mode] += handback;
   }
@@ -233,7 +235,9 @@ int main(int argc, char** argv) {
   for (std::size_t mode = 0; mode < modes.size(); ++mode) {
     hof::Renderer at_rest(modes[mode].glyphs, xterm_shapes(), kXtermErasing);
     std::size_t bytes =
-        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(),
+                                modes[mode].glyphs.knows_scroll_regions(), xterm_shapes().own)
+            .size();
     for (std::size_t frame : rest)
       bytes += hof::wire_length(at_rest.frame(display.frames[frame].screen));
     std::printf(" %10zu", bytes);

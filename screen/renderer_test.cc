@@ -624,33 +624,36 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_TRUE(shows_all(smaller_terminal, smaller));
 }
 
-// The hand-back leaves the terminal in its own colours, its ASCII set in G0 and G0 in use, with
-// auto-wrap on and the cursor shown in its own shape, whatever a half-written frame or a command
-// did (here: the graphics set in G0 and in G1, G1 shifted in, an underline, no wrapping). A PC
-// ANSI terminal, which knows no set designations, gets none; a terminal whose cursor's shape the
-// run never touches gets no shape (the constant hand-back, sent before the terminal's
-// description is known, is such a one).
+// The hand-back leaves the terminal in its own colours, its ASCII set in G0 and G0 in use, the
+// whole window its scroll region, with auto-wrap on and the cursor shown in its own shape where
+// the last screen left it, whatever a half-written frame or a command did (here: a band of rows
+// the scroll region, the graphics set in G0 and in G1, G1 shifted in, an underline, no
+// wrapping). A PC ANSI terminal, which knows no set designations and no scroll region, gets
+// neither; a terminal whose cursor's shape the run never touches gets no shape (the constant
+// hand-back, sent before the terminal's description is known, is such a one: nothing can have
+// set a region yet either).
 TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
   EXPECT_EQ(visible(std::string(sequence::kHandback)),
             visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"));
-  EXPECT_EQ(sequence::handback(true, ""), sequence::kHandback);
-  EXPECT_EQ(visible(sequence::handback(true, "\x1b[2 q")),
-            visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"));
-  EXPECT_EQ(visible(sequence::handback(false, "\x1b[0 q")),
+  EXPECT_EQ(visible(sequence::handback(true, true, "\x1b[2 q")),
+            visible("\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?25h"));
+  EXPECT_EQ(visible(sequence::handback(false, false, "\x1b[0 q")),
             visible("\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"));
   struct Case {
     std::string handback;
     int shape;  // the cursor's shape afterwards, from an underline
   };
-  for (const Case& c :
-       {Case{std::string(sequence::kHandback), VTERM_PROP_CURSORSHAPE_UNDERLINE},
-        Case{sequence::handback(true, sequence::kTerminalCursor), VTERM_PROP_CURSORSHAPE_BLOCK},
-        Case{sequence::handback(true, "\x1b[2 q"), VTERM_PROP_CURSORSHAPE_BLOCK}}) {
+  for (const Case& c : {Case{sequence::handback(true, true, ""), VTERM_PROP_CURSORSHAPE_UNDERLINE},
+                        Case{sequence::handback(true, true, sequence::kTerminalCursor),
+                             VTERM_PROP_CURSORSHAPE_BLOCK},
+                        Case{sequence::handback(true, true, "\x1b[2 q"),
+                             VTERM_PROP_CURSORSHAPE_BLOCK}}) {
     const std::string& handback = c.handback;
     SCOPED_TRACE(visible(handback));
     EmulatedTerminal terminal(3, 5);
-    terminal.feed("\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b)0\x0e\x1b[?7l\x1b[2;4Hqq");
+    terminal.feed("\x1b[2;3r\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b)0\x0e\x1b[?7l\x1b[2;4Hqq");
     terminal.feed(handback);
+    EXPECT_EQ(terminal.cursor(), std::make_pair(2, 5)) << "the last screen's cursor moved";
     terminal.feed("\x1b[Hqrstuvw");
     EXPECT_TRUE(terminal.cursor_visible);
     EXPECT_EQ(terminal.cursor_shape, c.shape);
@@ -659,6 +662,9 @@ TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
     EXPECT_EQ(first.foreground, -1);
     EXPECT_EQ(first.background, -1);
     EXPECT_EQ(terminal.cell(2, 1).glyph, U'v');  // wrapped at the right edge
+    // A line feed on the last row scrolls the whole window, the top row too.
+    terminal.feed("\x1b[3H\n");
+    EXPECT_EQ(terminal.cell(1, 1).glyph, U'v') << "a band stayed the scroll region";
   }
 }
 

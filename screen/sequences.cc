@@ -40,11 +40,19 @@ std::string scroll_region(int top, int bottom) {
   return std::string(kCsi) + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
 }
 
-std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape) {
+std::string handback(bool knows_g0_sets, bool knows_scroll_regions,
+                     std::string_view own_cursor_shape) {
   std::string bytes(kDefaultColours);
   if (knows_g0_sets) {
     bytes += kAsciiSet;
     bytes += kShiftIn;
+  }
+  // Setting the region moves the cursor; the one saved here is the last screen's, in the colours
+  // and set just put in force.
+  if (knows_scroll_regions) {
+    bytes += kSaveCursor;
+    bytes += kWholeWindowRegion;
+    bytes += kRestoreCursor;
   }
   bytes += kAutoWrapOn;
   bytes += own_cursor_shape;

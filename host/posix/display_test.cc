@@ -308,8 +308,9 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
 // ("ESC [ 2 SP q", a steady block, as xterm shows it by default); a type without an entry, and
 // the entries of a PC ANSI terminal, the Linux console and a VT100, have neither, so the shape
 // is never touched, not even at the end (the Linux console would print a stray "q"); and a PC
-// ANSI terminal gets no set designations. The stop's hand-back and the one at the end are the
-// same bytes.
+// ANSI terminal gets no set designations and no scroll region (every other terminal gets the
+// whole window as its region again). The stop's hand-back and the one at the end are the same
+// bytes.
 TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   struct Case {
     const char* type;
@@ -317,12 +318,12 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
     std::string handback;
   };
   const Case cases[] = {
-      {"xterm", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"xterm", true, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h"},
       {"ansi", false, "\x1b[m\x1b[?7h\x1b[?25h"},
-      {"linux", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
-      {"vt100", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"linux", false, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h"},
+      {"vt100", false, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -391,7 +392,8 @@ TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
         requester.join();
         take_what_arrived(0);
         check(requested_then, "the frame ended before the request");
-        check(arrived.ends_with(sequence::kHandback), "no hand-back after the dropped frame");
+        check(arrived.ends_with(sequence::handback(true, true, "")),
+              "no hand-back after the dropped frame");
       })));
 }
 
@@ -421,7 +423,8 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
         // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
         // holds up to 4 KB).
         const std::string arrived = tty.drain();
-        check(arrived.ends_with(sequence::kHandback), "no hand-back after the stalled frame");
+        check(arrived.ends_with(sequence::handback(true, true, "")),
+              "no hand-back after the stalled frame");
         check(arrived.size() < 8192, "the queued frame was not thrown away: " +
                                          std::to_string(arrived.size()) + " bytes arrived");
         check(ended - requested < std::chrono::seconds(2), "the end waited on the stalled link");
