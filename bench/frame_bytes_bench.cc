@@ -1,9 +1,9 @@
 // Bytes on the wire: a whole run on a bulletin (the bundled example unless one is given), driven
 // through the real run sequence and console services, with each frame that the display is asked
 // to present rendered for a 25 x 80 terminal in every character set, with an xterm's cursor
-// shapes and erasing, and the hand-back that ends the run. Prints the bytes of each frame and the totals. Keys
-// are pressed at once at each pause; the two commands show the new files as hofcmd would, in pieces
-// of one pipe read (PIPE_BUF bytes).
+// shapes and erasing, and the hand-back that ends the run. Prints the bytes of each frame and the
+// totals. Keys are pressed at once at each pause; the two commands show the new files as hofcmd
+// would, in pieces of one pipe read (PIPE_BUF bytes).
 //
 //   frame_bytes_bench [BULLETIN] [--screens FILE] [--rest-screens FILE] [--show FRAME]
 //

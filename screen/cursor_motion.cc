@@ -14,12 +14,23 @@ constexpr int kMaxSingleMoves = 4;
 
 // One step of a move, along a row or a column, priced by its length on the wire before its
 // bytes are made: only the cheapest move is spelt out.
-enum class Step { stay, to_row, up, down, line_feeds, to_column, forward, back, backspaces, rewrite };
+enum class Step {
+  stay,
+  to_row,
+  up,
+  down,
+  line_feeds,
+  to_column,
+  forward,
+  back,
+  backspaces,
+  rewrite
+};
 
 struct Motion {
   Step step = Step::stay;
-  int count = 0;            // the row, column or count that the step takes
-  std::size_t length = 0;   // on the wire
+  int count = 0;           // the row, column or count that the step takes
+  std::size_t length = 0;  // on the wire
 };
 
 int digits(int number) {
@@ -48,7 +59,8 @@ int vertical_moves(int from, int to, bool at_column_one, Motion (&moves)[3]) {
     moves[count++] = counted(Step::down, to - from);
     if (at_column_one && to - from <= kMaxSingleMoves) {
       // Each line feed reaches the terminal as two bytes where its line adds a CR.
-      moves[count++] = Motion{Step::line_feeds, to - from, static_cast<std::size_t>(2 * (to - from))};
+      moves[count++] =
+          Motion{Step::line_feeds, to - from, static_cast<std::size_t>(2 * (to - from))};
     }
   }
   return count;

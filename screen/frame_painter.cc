@@ -29,8 +29,8 @@ void take_branch(PaintState& state, PaintState&& branch) {
 
 // Takes the cheaper of two branches.
 void take_cheaper(PaintState& state, PaintState&& one, PaintState&& other) {
-  take_branch(state, wire_length(other.bytes) < wire_length(one.bytes) ? std::move(other)
-                                                                        : std::move(one));
+  take_branch(
+      state, wire_length(other.bytes) < wire_length(one.bytes) ? std::move(other) : std::move(one));
 }
 
 }  // namespace
@@ -108,9 +108,8 @@ std::size_t FramePainter::index(int row, int column) const {
 }
 
 const Look& FramePainter::shown_at(std::size_t index, const View& view) const {
-  if (view.erased_row != 0 &&
-      index / static_cast<std::size_t>(window_.columns) + 1 ==
-          static_cast<std::size_t>(view.erased_row)) {
+  if (view.erased_row != 0 && index / static_cast<std::size_t>(window_.columns) + 1 ==
+                                  static_cast<std::size_t>(view.erased_row)) {
     return view.erased;
   }
   switch (view.shown) {
@@ -133,8 +132,7 @@ Look FramePainter::blank_in(std::int8_t background) const {
   return Look{default_blank_.look_code, kAnyColour, background};
 }
 
-std::vector<std::int8_t> FramePainter::erase_backgrounds(std::size_t first,
-                                                         std::size_t end) const {
+std::vector<std::int8_t> FramePainter::erase_backgrounds(std::size_t first, std::size_t end) const {
   std::vector<std::int8_t> backgrounds{kDefaultColour};
   if (!erasing_.in_background) return backgrounds;
   // Colours 0..15; the terminal's own is counted apart.
@@ -204,8 +202,7 @@ std::optional<PaintState> FramePainter::paint_with_erase_below(PaintState state)
   }
   paint_row(state, row, column - 1, View{}, false);
   // The erase may start anywhere from the blank end to the first changed cell.
-  erase_from_either(state,
-                    {static_cast<int>(tail / width) + 1, static_cast<int>(tail % width) + 1},
+  erase_from_either(state, {static_cast<int>(tail / width) + 1, static_cast<int>(tail % width) + 1},
                     {row, column}, blank, sequence::kEraseBelow, View{});
   return state;
 }
@@ -400,8 +397,8 @@ void FramePainter::set_g0(PaintState& state, G0Set wanted) const {
 }
 
 // Erases from the cell, with the pen's background that of the blank (an erasable one).
-void FramePainter::erase(PaintState& state, Place at, const Look& blank,
-                         std::string_view sequence, const View& view) const {
+void FramePainter::erase(PaintState& state, Place at, const Look& blank, std::string_view sequence,
+                         const View& view) const {
   move(state, at.row, at.column, view);
   set_pen_for(state, blank);
   state.bytes += sequence;

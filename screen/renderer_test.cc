@@ -247,8 +247,8 @@ TEST(Renderer, ErasingInColourAndInPlace) {
   const CellScreen coloured_lead = wide({{2, 1, std::string(15, ' '), 0x0F}, {2, 16, "ab", 0x0E}});
   const CellScreen coloured_ends = wide(
       {{2, 1, std::string(8, ' '), 0x0F}, {2, 9, "ab", 0x0E}, {2, 11, std::string(10, ' '), 0x0F}});
-  const CellScreen coloured_below =
-      wide({{2, 1, "hi"}, {2, 3, std::string(18, ' '), 0x1F}, {3, 1, row, 0x1F}, {4, 1, row, 0x1F}});
+  const CellScreen coloured_below = wide(
+      {{2, 1, "hi"}, {2, 3, std::string(18, ' '), 0x1F}, {3, 1, row, 0x1F}, {4, 1, row, 0x1F}});
   const std::vector<Case> cases = {
       {"a coloured tail, written out without bce", none, wide({}), coloured_tail,
        "\n\x1b[97;44mab                  \x1b[m\x1b[H"},
@@ -636,18 +636,20 @@ TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
   EXPECT_EQ(visible(std::string(sequence::kHandback)),
             visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"));
   EXPECT_EQ(visible(sequence::handback(true, true, "\x1b[2 q")),
-            visible("\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?25h"));
+            visible("\x1b[m\x1b(B\x0f\x1b"
+                    "7\x1b[r\x1b"
+                    "8\x1b[?7h\x1b[2 q\x1b[?25h"));
   EXPECT_EQ(visible(sequence::handback(false, false, "\x1b[0 q")),
             visible("\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"));
   struct Case {
     std::string handback;
     int shape;  // the cursor's shape afterwards, from an underline
   };
-  for (const Case& c : {Case{sequence::handback(true, true, ""), VTERM_PROP_CURSORSHAPE_UNDERLINE},
-                        Case{sequence::handback(true, true, sequence::kTerminalCursor),
-                             VTERM_PROP_CURSORSHAPE_BLOCK},
-                        Case{sequence::handback(true, true, "\x1b[2 q"),
-                             VTERM_PROP_CURSORSHAPE_BLOCK}}) {
+  for (const Case& c :
+       {Case{sequence::handback(true, true, ""), VTERM_PROP_CURSORSHAPE_UNDERLINE},
+        Case{sequence::handback(true, true, sequence::kTerminalCursor),
+             VTERM_PROP_CURSORSHAPE_BLOCK},
+        Case{sequence::handback(true, true, "\x1b[2 q"), VTERM_PROP_CURSORSHAPE_BLOCK}}) {
     const std::string& handback = c.handback;
     SCOPED_TRACE(visible(handback));
     EmulatedTerminal terminal(3, 5);
@@ -776,17 +778,16 @@ using RandomChange = std::function<void(CellScreen& screen, std::mt19937& random
 // each window and with each kind of erasing: after every frame the terminal shows exactly the
 // model (its part in the window), cursor and its visibility included, every character went out
 // in a G0 set that shows it, no scroll region is left set, nothing was erased in colour without
-// bce, and nothing in place without ech. Gives, per character set and window, the frames that let the
-// terminal scroll (held a line feed); `at_end` looks at the terminal after the last frame.
+// bce, and nothing in place without ech. Gives, per character set and window, the frames that let
+// the terminal scroll (held a line feed); `at_end` looks at the terminal after the last frame.
 void expect_random_frames_in_step(
     std::uint32_t seed, const std::vector<DisplaySize>& windows, const RandomChange& change,
     const std::function<void(EmulatedTerminal&, DisplaySize, int scrolling_frames)>& at_end = {}) {
   for (CharacterSet set : kAllSets) {
     for (const DisplaySize& window : windows) {
       for (const Erasing erasing : {Erasing{}, Erasing{true, true}, Erasing{false, true}}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " +
-                     std::to_string(window.rows) + "x" + std::to_string(window.columns) +
-                     (erasing.in_background ? ", bce" : "") +
+        SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
+                     "x" + std::to_string(window.columns) + (erasing.in_background ? ", bce" : "") +
                      (erasing.characters ? ", ech" : ""));
         std::mt19937 random(seed);
         CellScreen screen(6, 12);

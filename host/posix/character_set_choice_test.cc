@@ -40,8 +40,9 @@ TEST(TerminalCharacterSet, ConvertersOfTheSystem) {
 
 // The environment as the process has it, the system's codeset for its locale where the name
 // alone could mislead (not for C, a UTF-8 locale or a PC ANSI terminal; a locale that this system
-// lacks has none), and the glyphs chosen from them; the process's own locale stays as it was. Each case runs in a child
-// process of its own, whose environment it sets; the child's exit status tells what differed.
+// lacks has none), and the glyphs chosen from them; the process's own locale stays as it was. Each
+// case runs in a child process of its own, whose environment it sets; the child's exit status tells
+// what differed.
 TEST(TerminalCharacterSet, ChosenFromTheProcessEnvironment) {
   struct Case {
     const char* lc_all;

@@ -118,9 +118,8 @@ std::unique_ptr<Display> make_posix_display() {
   terminfo::Description description =
       fd >= 0 ? terminfo::terminal_description() : terminfo::Description{};
   // Built here, once, for the stop and crash handlers to send as it stands.
-  controlling_terminal().set_handback(
-      sequence::handback(glyphs.knows_g0_sets(), glyphs.knows_scroll_regions(),
-                         description.shapes.own));
+  controlling_terminal().set_handback(sequence::handback(
+      glyphs.knows_g0_sets(), glyphs.knows_scroll_regions(), description.shapes.own));
   return std::make_unique<PosixDisplay>(
       fd, Renderer(std::move(glyphs), std::move(description.shapes), description.erasing));
 }

@@ -241,8 +241,7 @@ TEST(PosixDisplay, RedrawDuringACommandGivesTheUnderlineAgain) {
             tty.resize(30, 100);
             sigaction(SIGWINCH, &before, nullptr);
             if (c.event == Event::unheard_resize_at_the_end) {
-              controlling_terminal().enter(
-                  {Holder::run, Settings::runs, Settings::runs, 0, false});
+              controlling_terminal().enter({Holder::run, Settings::runs, Settings::runs, 0, false});
             }
           }
           display->present(screen);
@@ -318,12 +317,27 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
     std::string handback;
   };
   const Case cases[] = {
-      {"xterm", true, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h"},
+      {"xterm", true,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"xterm-256color", true,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"hof-no-such-terminal", false,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
       {"ansi", false, "\x1b[m\x1b[?7h\x1b[?25h"},
-      {"linux", false, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h"},
-      {"vt100", false, "\x1b[m\x1b(B\x0f\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h"},
+      {"linux", false,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
+      {"vt100", false,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

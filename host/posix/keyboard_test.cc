@@ -97,25 +97,24 @@ TEST(PosixKeyboard, MakeRoomEmptiesOnlyAFullQueue) {
 TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
   for (const bool keys_waiting : {false, true}) {
     SCOPED_TRACE(keys_waiting ? "behind two keys typed ahead" : "the first key");
-    EXPECT_TRUE(child_passed(status_of_child_at_keyboard([&](ChildTerminal& tty,
-                                                             Keyboard& keyboard,
-                                                             ChildChecks& check) {
-      if (keys_waiting) {
-        tty.type("ab");
-        if (!check(tty.wait_for_queue(2), "the keys never arrived" + holding(tty))) return;
-        keyboard.wait_for_input(milliseconds(0));  // the wait that saw them come
-      }
-      const int before = tty.queue_length();
-      const pid_t waiting = this_thread_number();
-      std::thread typist([&] {
-        wait_until_polling(waiting);
-        tty.type("k");
-      });
-      keyboard.wait_for_input(keys_waiting ? Keyboard::kNoLimit : kLongerThanTheChildMayLive);
-      const int waiting_then = tty.queue_length();
-      typist.join();
-      check(waiting_then == before + 1, "the wait ended before the key came" + holding(tty));
-    })));
+    EXPECT_TRUE(child_passed(status_of_child_at_keyboard(
+        [&](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
+          if (keys_waiting) {
+            tty.type("ab");
+            if (!check(tty.wait_for_queue(2), "the keys never arrived" + holding(tty))) return;
+            keyboard.wait_for_input(milliseconds(0));  // the wait that saw them come
+          }
+          const int before = tty.queue_length();
+          const pid_t waiting = this_thread_number();
+          std::thread typist([&] {
+            wait_until_polling(waiting);
+            tty.type("k");
+          });
+          keyboard.wait_for_input(keys_waiting ? Keyboard::kNoLimit : kLongerThanTheChildMayLive);
+          const int waiting_then = tty.queue_length();
+          typist.join();
+          check(waiting_then == before + 1, "the wait ended before the key came" + holding(tty));
+        })));
   }
 }
 

@@ -1,8 +1,8 @@
 // Starting a program on a POSIX host, as a shell starts a command: posix_spawn with the given
 // environment and the default handling of every signal that the run ignores or handles, in a
 // process group of its own that is the terminal's foreground group while it runs (so that Ctrl-C
-// and a read of the terminal reach the command, not the run). With a sink, the program's standard output and
-// standard error are one pipe, read as the bytes arrive.
+// and a read of the terminal reach the command, not the run). With a sink, the program's standard
+// output and standard error are one pipe, read as the bytes arrive.
 //
 // The command has ended when the program has ended: what is already in the pipe is passed on,
 // and a background process that it left holding the pipe is not waited for. A request to end

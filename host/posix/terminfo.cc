@@ -322,15 +322,14 @@ Erasing erasing_of(std::string_view entry) {
   if (!reader.ok()) return {};
   Erasing erasing;
   // A boolean is 1 when set; 0 absent, and -2 cancelled.
-  erasing.in_background = boolean_bytes.size() > kBackColourErase &&
-                          boolean_bytes[kBackColourErase] == 1;
+  erasing.in_background =
+      boolean_bytes.size() > kBackColourErase && boolean_bytes[kBackColourErase] == 1;
   erasing.characters = offsets.size() > kEraseCharacters && offsets[kEraseCharacters] >= 0 &&
                        string_at(table, static_cast<std::size_t>(offsets[kEraseCharacters]));
   return erasing;
 }
 
-std::optional<std::string> entry_bytes(std::string_view terminal_type,
-                                       const SearchPlaces& places) {
+std::optional<std::string> entry_bytes(std::string_view terminal_type, const SearchPlaces& places) {
   for (const std::string& file : entry_files(terminal_type, places)) {
     std::optional<std::string> bytes = read_entry_file(file);
     if (bytes && extended_strings(*bytes)) return bytes;

@@ -70,10 +70,10 @@ std::string compiled(const HandMadeEntry& entry) {
     if (value) table += *value + '\0';
   }
   std::string out;
-  const std::string booleans = entry.boolean_values.empty()
-                                   ? std::string(static_cast<std::size_t>(entry.booleans), '\1')
-                                   : std::string(entry.boolean_values.begin(),
-                                                 entry.boolean_values.end());
+  const std::string booleans =
+      entry.boolean_values.empty()
+          ? std::string(static_cast<std::size_t>(entry.booleans), '\1')
+          : std::string(entry.boolean_values.begin(), entry.boolean_values.end());
   put16(out, entry.wide_numbers ? 01036 : 0432);
   put16(out, size_of(names));
   put16(out, size_of(booleans));
@@ -289,9 +289,9 @@ TEST(Terminfo, ErasingOfTheEntry) {
     }
   }
   EXPECT_EQ(erasing_of("not an entry"), Erasing{});
-  for (const auto& [type, erasing] : {std::pair{"xterm-256color", Erasing{true, true}},
-                                      std::pair{"screen", Erasing{false, false}},
-                                      std::pair{"vt220", Erasing{false, true}}}) {
+  for (const auto& [type, erasing] :
+       {std::pair{"xterm-256color", Erasing{true, true}},
+        std::pair{"screen", Erasing{false, false}}, std::pair{"vt220", Erasing{false, true}}}) {
     SCOPED_TRACE(type);
     const std::optional<std::string> bytes = entry_bytes(type, SearchPlaces{});
     ASSERT_TRUE(bytes.has_value()) << "no entry for " << type << " on this system";

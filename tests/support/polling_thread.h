@@ -49,8 +49,8 @@ inline bool wait_until_polling(pid_t thread,
 }
 
 // In a thread of its own: asks for the end of the run (SIGTERM) once the waiting thread sleeps
-// in one of those calls. The waiting thread holds SIGTERM off, so the handler runs in the new thread and the
-// waiting one learns of the request only through the end request's self-pipe.
+// in one of those calls. The waiting thread holds SIGTERM off, so the handler runs in the new
+// thread and the waiting one learns of the request only through the end request's self-pipe.
 inline std::thread request_the_end_once_polling(pid_t waiting) {
   return std::thread([waiting] {
     wait_until_polling(waiting);
