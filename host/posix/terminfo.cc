@@ -93,6 +93,38 @@ std::optional<std::string_view> string_at(std::string_view table, std::size_t of
   return table.substr(offset, end - offset);
 }
 
+// The standard part of a compiled entry, which the reader steps over: its booleans, its string
+// offsets and its string table; nullopt when it does not lie within the bytes.
+struct StandardPart {
+  std::size_t number_size;  // 2 in the legacy format, 4 in the one with 32-bit numbers
+  std::string_view booleans;
+  std::vector<int> string_offsets;
+  std::string_view string_table;
+};
+
+std::optional<StandardPart> standard_part(EntryReader& reader) {
+  const int magic = reader.number();
+  if (magic != kLegacyMagic && magic != kWideNumberMagic) return std::nullopt;
+  StandardPart part;
+  part.number_size = magic == kLegacyMagic ? 2 : 4;
+  const std::size_t names_size = reader.count();
+  const std::size_t booleans = reader.count();
+  const std::size_t numbers = reader.count();
+  const std::size_t strings = reader.count();
+  const std::size_t table_size = reader.count();
+  reader.skip(names_size);
+  part.booleans = reader.take(booleans);
+  reader.skip_to_even();
+  reader.skip(numbers * part.number_size);
+  // More offsets than the entry has bytes for fail the reader before they are made.
+  if (!reader.ok() || strings * 2 > reader.left()) return std::nullopt;
+  part.string_offsets.resize(strings);
+  for (int& offset : part.string_offsets) offset = reader.number();
+  part.string_table = reader.take(table_size);
+  if (!reader.ok()) return std::nullopt;
+  return part;
+}
+
 // A type that names a file of its folder and nothing else.
 bool is_plain_name(std::string_view terminal_type) {
   return !terminal_type.empty() && terminal_type != "." && terminal_type != ".." &&
@@ -176,21 +208,9 @@ std::vector<std::string> entry_files(std::string_view terminal_type, const Searc
 
 std::optional<std::map<std::string, std::string>> extended_strings(std::string_view entry) {
   EntryReader reader(entry);
-  const int magic = reader.number();
-  if (magic != kLegacyMagic && magic != kWideNumberMagic) return std::nullopt;
-  const std::size_t number_size = magic == kLegacyMagic ? 2 : 4;
-  const std::size_t names_size = reader.count();
-  const std::size_t booleans = reader.count();
-  const std::size_t numbers = reader.count();
-  const std::size_t strings = reader.count();
-  const std::size_t table_size = reader.count();
-  reader.skip(names_size);
-  reader.skip(booleans);
-  reader.skip_to_even();
-  reader.skip(numbers * number_size);
-  reader.skip(strings * 2);
-  reader.skip(table_size);
-  if (!reader.ok()) return std::nullopt;
+  const std::optional<StandardPart> standard = standard_part(reader);
+  if (!standard) return std::nullopt;
+  const std::size_t number_size = standard->number_size;
   reader.skip_to_even();
   std::map<std::string, std::string> found;
   // An entry without extended capabilities ends here.
@@ -304,28 +324,16 @@ CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
 
 Erasing erasing_of(std::string_view entry) {
   EntryReader reader(entry);
-  const int magic = reader.number();
-  if (magic != kLegacyMagic && magic != kWideNumberMagic) return {};
-  const std::size_t number_size = magic == kLegacyMagic ? 2 : 4;
-  const std::size_t names_size = reader.count();
-  const std::size_t booleans = reader.count();
-  const std::size_t numbers = reader.count();
-  const std::size_t strings = reader.count();
-  const std::size_t table_size = reader.count();
-  reader.skip(names_size);
-  const std::string_view boolean_bytes = reader.take(booleans);
-  reader.skip_to_even();
-  reader.skip(numbers * number_size);
-  std::vector<int> offsets(strings);
-  for (int& offset : offsets) offset = reader.number();
-  const std::string_view table = reader.take(table_size);
-  if (!reader.ok()) return {};
+  const std::optional<StandardPart> standard = standard_part(reader);
+  if (!standard) return {};
+  const std::vector<int>& offsets = standard->string_offsets;
   Erasing erasing;
   // A boolean is 1 when set; 0 absent, and -2 cancelled.
   erasing.in_background =
-      boolean_bytes.size() > kBackColourErase && boolean_bytes[kBackColourErase] == 1;
-  erasing.characters = offsets.size() > kEraseCharacters && offsets[kEraseCharacters] >= 0 &&
-                       string_at(table, static_cast<std::size_t>(offsets[kEraseCharacters]));
+      standard->booleans.size() > kBackColourErase && standard->booleans[kBackColourErase] == 1;
+  erasing.characters =
+      offsets.size() > kEraseCharacters && offsets[kEraseCharacters] >= 0 &&
+      string_at(standard->string_table, static_cast<std::size_t>(offsets[kEraseCharacters]));
   return erasing;
 }
 
