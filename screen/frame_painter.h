@@ -8,17 +8,17 @@
 // description declares "background colour erase" (bce): then the erasing sequences (EL, ED,
 // ECH) fill with the present background. The emulators that declare it, or that take a name
 // which declares it (xterm-256color), do so for those sequences: xterm, VTE (GNOME Terminal and
-// its kin erase with the present colours; its maintainer objects only to the fill of rows that
-// a scroll brings in), Konsole, iTerm2, Alacritty, WezTerm, PuTTY (by default), the Linux
-// console, tmux (since 2.3), and libvterm; so does kitty, which declares no bce in its own entry
-// but is often run as xterm-256color: it erases EL, ED and ECH in the cursor's colours, and
-// differs only in the rows that a scroll brings in, which it leaves in its own colours. That
-// fill of scrolled-in rows is where terminals part (and why programs learned to distrust bce):
-// so the renderer lets the terminal scroll only with the pen in the terminal's own colours, and
-// relies on bce for the erasing sequences alone. Where the description lacks bce (GNU screen
-// and tmux's own entries, which leave it out, a terminal without an entry), only blanks in the
-// terminal's own colours are erased, and coloured blanks are written. A run of cells is erased
-// in place (ECH) only where the description declares it (ech), as every VT220-like terminal does.
+// its kin: EL, ED and ECH fill with the present colours), Konsole, iTerm2, Alacritty, WezTerm,
+// PuTTY (by default), the Linux console, tmux (since 2.3), and libvterm; so does kitty, which
+// declares no bce in its own entry but is often run as xterm-256color: it erases EL, ED and ECH
+// in the cursor's colours, and differs only in the rows that a scroll brings in, which it leaves
+// in its own colours. That fill of scrolled-in rows is where terminals part (and why programs
+// learned to distrust bce): so the renderer lets the terminal scroll only with the pen in the
+// terminal's own colours, and relies on bce for the erasing sequences alone. Where the
+// description lacks bce (GNU screen and tmux's own entries, which leave it out, a terminal
+// without an entry), only blanks in the terminal's own colours are erased, and coloured blanks
+// are written. A run of cells is erased in place (ECH) only where the description declares it
+// (ech), as every VT220-like terminal does.
 //
 // A run of one character is written out, never sent as the character and a repeat (REP,
 // "ESC [ n b"), although many terminal descriptions declare it (xterm-256color's among them):

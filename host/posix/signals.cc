@@ -158,18 +158,18 @@ bool ignored_at_start(int number) {
 
 const std::vector<int>& ignored() {
   forget_entry_of_another_process();
-  static std::vector<int> defaults_for_programs;
+  static std::vector<int> ignored_by_the_run;
   static pid_t made_by = 0;
   if (made_by != getpid()) {
-    defaults_for_programs.clear();
+    ignored_by_the_run.clear();
     const auto add = [](int number) {
-      if (!ignored_at_start(number)) defaults_for_programs.push_back(number);
+      if (!ignored_at_start(number)) ignored_by_the_run.push_back(number);
     };
     for (int number : kWriteSignals) add(number);
     for (int number : kInterrupts) add(number);
     made_by = getpid();
   }
-  return defaults_for_programs;
+  return ignored_by_the_run;
 }
 
 sigset_t defaults_for_programs() {
