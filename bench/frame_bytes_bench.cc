@@ -1,9 +1,9 @@
 // Bytes on the wire: a whole run on a bulletin (the bundled example unless one is given), driven
 // through the real run sequence and console services, with each frame that the display is asked
 // to present rendered for a 25 x 80 terminal in every character set, with an xterm's cursor
-// shapes, and the hand-back that ends the run. Prints the bytes of each frame and the totals. Keys
-// are pressed at once at each pause; the two commands show the new files as hofcmd would, in pieces
-// of one pipe read (PIPE_BUF bytes).
+// shapes and erasing, and the hand-back that ends the run. Prints the bytes of each frame and the
+// totals. Keys are pressed at once at each pause; the two commands show the new files as hofcmd
+// would, in pieces of one pipe read (PIPE_BUF bytes).
 //
 //   frame_bytes_bench [BULLETIN] [--screens FILE] [--rest-screens FILE] [--show FRAME]
 //
@@ -54,6 +54,9 @@ struct Mode {
 };
 
 // The cursor shapes of an xterm, from the capabilities of its terminfo entry.
+// An xterm's erasing, as its terminfo entry declares it: bce and ech.
+constexpr hof::Erasing kXtermErasing{true, true};
+
 hof::CursorShapes xterm_shapes() {
   return hof::terminfo::cursor_shapes("\x1b[%p1%d q", "\x1b[2 q");
 }
@@ -181,7 +184,7 @@ int main(int argc, char** argv) {
   // Each presented frame rendered in each mode: its bytes, and those of the frame to show.
   std::vector<Mode> modes = all_modes();
   std::vector<hof::Renderer> renderers;
-  for (Mode& mode : modes) renderers.emplace_back(mode.glyphs, xterm_shapes());
+  for (Mode& mode : modes) renderers.emplace_back(mode.glyphs, xterm_shapes(), kXtermErasing);
   std::vector<std::vector<std::size_t>> frame_bytes;  // per frame, the bytes in each mode
   std::vector<std::string> shown;                     // the shown frame's bytes in each mode
   for (const hof::FakeDisplay::Frame& frame : display.frames) {
@@ -216,7 +219,9 @@ int main(int argc, char** argv) {
   std::printf("%5s", "end");
   for (std::size_t mode = 0; mode < modes.size(); ++mode) {
     const std::size_t handback =
-        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(),
+                                modes[mode].glyphs.knows_scroll_regions(), xterm_shapes().own)
+            .size();
     std::printf(" %10zu", handback);
     totals[mode] += handback;
   }
@@ -228,9 +233,11 @@ int main(int argc, char** argv) {
   // reference for a display that draws at rest.
   std::printf("%5s", "rest");
   for (std::size_t mode = 0; mode < modes.size(); ++mode) {
-    hof::Renderer at_rest(modes[mode].glyphs, xterm_shapes());
+    hof::Renderer at_rest(modes[mode].glyphs, xterm_shapes(), kXtermErasing);
     std::size_t bytes =
-        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(), xterm_shapes().own).size();
+        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(),
+                                modes[mode].glyphs.knows_scroll_regions(), xterm_shapes().own)
+            .size();
     for (std::size_t frame : rest)
       bytes += hof::wire_length(at_rest.frame(display.frames[frame].screen));
     std::printf(" %10zu", bytes);

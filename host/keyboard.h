@@ -18,8 +18,13 @@ class Keyboard {
   // The number of bytes waiting in the input queue; 0 with no keyboard.
   virtual std::size_t waiting_bytes() = 0;
 
-  // Sleeps until input arrives, the limit passes, or a request to end the run comes in.
+  // Sleeps until a byte arrives in the queue, the limit passes, a signal comes (a resize, say) or
+  // a request to end the run comes in. Bytes that wait in the queue do not end it, only a byte
+  // that arrived since the last wait returned (so that one that comes just before the call is not
+  // missed): the wait wakes on each key, also while the keys before it stay typed ahead.
   virtual void wait_for_input(std::chrono::milliseconds limit) = 0;
+  // The limit of a wait that only input, a signal or a request ends.
+  static constexpr std::chrono::milliseconds kNoLimit = std::chrono::milliseconds::max();
 
   // A full input queue cannot grow, so no key could be seen: then its bytes are thrown away to
   // make room for the next key. A queue with room is left as it is.

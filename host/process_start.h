@@ -16,8 +16,12 @@ enum class StartFailure {
   other,      // it could not be started for any other reason (no such file, say)
 };
 
-// Receives a command's output as it arrives; no bytes at a look while the command is quiet (a
-// few times a second), so that the screen can be brought up to date meanwhile.
+// Receives a command's output as it arrives, and calls with no bytes where the screen should show
+// what has arrived: when the output has come to rest (it paused for a moment), at least every few
+// tens of milliseconds while it keeps coming, and a few times a second while the command is
+// quiet (so that a resize or a continue is drawn meanwhile). Nothing needs drawing between
+// them: lines that scroll away meanwhile never reach the terminal. The caller shows the screen
+// once the command has ended.
 using OutputSink = std::function<void(std::string_view bytes)>;
 
 class ProcessStarter {

@@ -16,8 +16,8 @@ class TickClock {
   // Ticks since an arbitrary start; never goes back.
   virtual std::uint64_t ticks() = 0;
 
-  // How long until the next tick; at least one millisecond.
-  virtual std::chrono::milliseconds until_next_tick() = 0;
+  // How long until the clock reaches the tick; at least one millisecond.
+  virtual std::chrono::milliseconds until_tick(std::uint64_t tick) = 0;
 };
 
 std::unique_ptr<TickClock> make_posix_tick_clock();

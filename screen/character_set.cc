@@ -76,4 +76,11 @@ CharacterSetChoice choose_character_set(const TerminalEnvironment& environment) 
   return {CharacterSet::eight_bit, codeset};
 }
 
+bool needs_system_codeset(const TerminalEnvironment& environment) {
+  if (names_pc_ansi_terminal(environment.term)) return false;
+  const std::string locale = character_type_locale(environment);
+  if (locale == "C" || locale == "POSIX") return false;
+  return compare_form(codeset_in_name(locale)) != kUtf8Name;
+}
+
 }  // namespace hof

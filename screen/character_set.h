@@ -44,4 +44,10 @@ std::string character_type_locale(const TerminalEnvironment& environment);
 // is an 8-bit one. Codeset names are compared without regard to case, "-" or "_".
 CharacterSetChoice choose_character_set(const TerminalEnvironment& environment);
 
+// Whether the choice needs the system's codeset: not for a PC ANSI terminal, the C and POSIX
+// locales, or a locale whose name says UTF-8 (the system can name no other codeset for it), for
+// which the name alone gives the choice that the system's codeset would, and the locale need not
+// be loaded.
+bool needs_system_codeset(const TerminalEnvironment& environment);
+
 }  // namespace hof

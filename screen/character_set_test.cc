@@ -72,5 +72,31 @@ TEST(CharacterSet, ChoiceFromTheEnvironment) {
   }
 }
 
+// The system's codeset is asked only where the name alone could mislead: the name of the C and
+// POSIX locales, of a UTF-8 locale, and a PC ANSI terminal give the choice that the system's
+// codeset would; any other name may stand for another codeset.
+TEST(CharacterSet, SystemCodesetNeededOnlyWhereTheNameCouldMislead) {
+  struct Case {
+    const char* story;
+    TerminalEnvironment environment;  // without the system's codeset
+    bool needed;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set: the C locale", {"", "", "", "xterm", ""}, false},
+      {"C", {"", "", "C", "xterm", ""}, false},
+      {"POSIX", {"POSIX", "", "en_US.ISO-8859-1", "xterm", ""}, false},
+      {"a UTF-8 locale", {"", "", "en_US.UTF-8", "xterm", ""}, false},
+      {"utf8 in other spelling", {"", "de_DE.utf8", "", "xterm", ""}, false},
+      {"a PC ANSI terminal", {"", "", "de_DE", "ansi-bbs", ""}, false},
+      {"a name without a codeset", {"", "", "de_DE", "xterm", ""}, true},
+      {"an 8-bit codeset", {"", "", "de_DE.ISO-8859-1", "xterm", ""}, true},
+      {"a UTF-8 name behind an 8-bit LC_ALL", {"ru_RU.KOI8-R", "", "C.UTF-8", "xterm", ""}, true},
+      {"C.UTF-8 behind an empty LC_ALL", {"", "", "C.UTF-8", "vt100", ""}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(needs_system_codeset(c.environment), c.needed) << c.story;
+  }
+}
+
 }  // namespace
 }  // namespace hof

@@ -9,8 +9,8 @@
 
 namespace hof {
 
-Renderer::Renderer(GlyphTable glyphs, CursorShapes shapes)
-    : glyphs_(std::move(glyphs)), shapes_(std::move(shapes)) {
+Renderer::Renderer(GlyphTable glyphs, CursorShapes shapes, Erasing erasing)
+    : glyphs_(std::move(glyphs)), shapes_(std::move(shapes)), erasing_(erasing) {
   forget();
 }
 
@@ -45,7 +45,7 @@ PaintState Renderer::paint_changes(const FramePainter& painter, DisplaySize wind
   for (const RowScroll& scroll :
        scrolls_to_price(shown_, target, window, glyphs_.knows_scroll_regions(), blank())) {
     const std::vector<Look> moved = after_scroll(shown_, window, scroll, blank());
-    const FramePainter after(glyphs_, window, moved, target);
+    const FramePainter after(glyphs_, erasing_, window, moved, target);
     PaintState scrolled = after.paint(painter.scroll(terminal_, scroll), cursor_row, cursor_column);
     if (wire_length(scrolled.bytes) < wire_length(best.bytes)) best = std::move(scrolled);
   }
@@ -100,7 +100,7 @@ std::string Renderer::frame(const CellScreen& screen) {
   // feed on the last row scrolls the whole window. Setting it moves the cursor (home, as a
   // rule), whose place is not known here anyway.
   if (!known_ && glyphs_.knows_scroll_regions()) out += sequence::kWholeWindowRegion;
-  const FramePainter painter(glyphs_, window, shown_, target);
+  const FramePainter painter(glyphs_, erasing_, window, shown_, target);
   if (!known_) {
     terminal_ = painter.paint_on_clear_screen(terminal_, cursor_row, cursor_column);
   } else if (cells_change) {

@@ -37,8 +37,8 @@ struct CursorShapes {
 class Renderer {
  public:
   // Glyphs go out as the table gives them (GlyphTable for the terminal's character set), the
-  // cursor's shapes as the terminal's description gives them.
-  explicit Renderer(GlyphTable glyphs, CursorShapes shapes = {});
+  // cursor's shapes and the erasing as the terminal's description gives them.
+  explicit Renderer(GlyphTable glyphs, CursorShapes shapes = {}, Erasing erasing = {});
 
   // The bytes of one frame that take the terminal from what it is known to show to the
   // screen; empty when nothing changes. Afterwards the terminal is known to show the screen,
@@ -63,6 +63,7 @@ class Renderer {
 
   GlyphTable glyphs_;
   CursorShapes shapes_;
+  Erasing erasing_;
   DisplaySize requested_window_{0, 0};  // 0: the model's size
   bool known_ = false;
   DisplaySize window_;                  // the window that shown_ covers, valid when known_

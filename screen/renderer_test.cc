@@ -82,6 +82,51 @@ class G0Watch {
   bool shifted_out_ = false;
 };
 
+// Follows the pen's background through a terminal's bytes (SGR) and finds every erase (EL, ED,
+// ECH) made while it is not the terminal's own: on a terminal without bce such an erase leaves
+// blanks in the terminal's own colours where the model holds coloured ones. (libvterm erases in
+// the pen's background, as bce says, and so would show the model all the same.)
+class EraseWatch {
+ public:
+  std::vector<std::string> feed(std::string_view bytes) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at + 1 < bytes.size(); ++at) {
+      if (bytes[at] != '\x1b' || bytes[at + 1] != '[') continue;
+      std::size_t end = at + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end == bytes.size()) break;
+      const std::string parameters(bytes.substr(at + 2, end - at - 2));
+      const char final = bytes[end];
+      if (final == 'm') follow_sgr(parameters);
+      if (final == 'X') ++erased_in_place_;
+      if ((final == 'K' || final == 'J' || final == 'X') && coloured_) {
+        found.push_back(std::string(1, final) + " in colour at " + std::to_string(at));
+      }
+      at = end;
+    }
+    return found;
+  }
+  // The runs of cells erased in place (ECH) so far.
+  int erased_in_place() const { return erased_in_place_; }
+
+ private:
+  void follow_sgr(const std::string& parameters) {
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t semicolon = parameters.find(';', from);
+      const std::string number = parameters.substr(from, semicolon - from);
+      const int value = number.empty() ? 0 : std::stoi(number);
+      if (value == 0 || value == 49) coloured_ = false;
+      if ((value >= 40 && value <= 47) || (value >= 100 && value <= 107)) coloured_ = true;
+      if (semicolon == std::string::npos) break;
+      from = semicolon + 1;
+    }
+  }
+
+  bool coloured_ = true;  // not known at the start
+  int erased_in_place_ = 0;
+};
+
 // What a window shows of the model: its top left part, blank beyond it.
 CellScreen in_window(const CellScreen& screen, DisplaySize window) {
   CellScreen shown(window.rows, window.columns);
@@ -177,6 +222,68 @@ TEST(Renderer, FrameBytes) {
     EXPECT_TRUE(shows_all(terminal, c.after, c.set));
     EXPECT_EQ(terminal.cursor(),
               std::make_pair(c.after.cursor_row, std::min(c.after.cursor_column, 12)));
+  }
+}
+
+// Coloured blanks are erased where the terminal's description declares that erasing fills with
+// the pen's background (bce), and written out where it does not; a run of blanks is erased in
+// place (ECH) where it declares ech, in colour only with bce. Each frame shows the model on
+// libvterm, which erases as bce says.
+TEST(Renderer, ErasingInColourAndInPlace) {
+  struct Case {
+    const char* story;
+    Erasing erasing;
+    CellScreen before;
+    CellScreen after;
+    std::string bytes;
+  };
+  const Erasing none{};
+  const Erasing both{true, true};
+  const Erasing ech_alone{false, true};
+  const Erasing bce_alone{true, false};
+  const auto wide = [](const std::vector<Text>& texts) { return screen_with(texts, 1, 1, 4, 20); };
+  const std::string row(20, ' ');
+  const CellScreen coloured_tail = wide({{2, 1, "ab", 0x1F}, {2, 3, std::string(18, ' '), 0x1F}});
+  const CellScreen coloured_lead = wide({{2, 1, std::string(15, ' '), 0x0F}, {2, 16, "ab", 0x0E}});
+  const CellScreen coloured_ends = wide(
+      {{2, 1, std::string(8, ' '), 0x0F}, {2, 9, "ab", 0x0E}, {2, 11, std::string(10, ' '), 0x0F}});
+  const CellScreen coloured_below = wide(
+      {{2, 1, "hi"}, {2, 3, std::string(18, ' '), 0x1F}, {3, 1, row, 0x1F}, {4, 1, row, 0x1F}});
+  const std::vector<Case> cases = {
+      {"a coloured tail, written out without bce", none, wide({}), coloured_tail,
+       "\n\x1b[97;44mab                  \x1b[m\x1b[H"},
+      {"a coloured tail, erased with bce", bce_alone, wide({}), coloured_tail,
+       "\n\x1b[97;44mab\x1b[K\x1b[m\x1b[H"},
+      {"a coloured run, written out with ech alone", ech_alone, wide({}), coloured_lead,
+       "\n\x1b[40m               \x1b[93mab\x1b[m\x1b[H"},
+      {"a coloured run, erased in place with bce and ech", both, wide({}), coloured_lead,
+       "\n\x1b[40m\x1b[15X\x1b[16G\x1b[93mab\x1b[m\x1b[H"},
+      {"a coloured row, erased whole before its text", bce_alone, wide({}), coloured_ends,
+       "\n\x1b[40m\x1b[K\x1b[9G\x1b[93mab\x1b[m\x1b[H"},
+      {"a run in the terminal's colours, erased in place with ech", ech_alone,
+       wide({{2, 1, "abcdefghijklmnopqrst"}}), wide({{2, 1, "a"}, {2, 18, "rst"}}),
+       "\na\x1b[16X\x1b[H"},
+      {"the same without ech", none, wide({{2, 1, "abcdefghijklmnopqrst"}}),
+       wide({{2, 1, "a"}, {2, 18, "rst"}}), "\n\x1b[Ka\x1b[18Grst\x1b[H"},
+      {"the screen erased below in colour", bce_alone, wide({{2, 1, "hello"}, {3, 1, "world"}}),
+       coloured_below, "\nhi\x1b[44m\x1b[J\x1b[m\x1b[H"},
+      {"the screen cleared in colour", bce_alone, wide({{1, 1, "x"}}),
+       wide({{1, 1, row, 0x1F},
+             {2, 1, row, 0x1F},
+             {3, 1, "ab", 0x1F},
+             {3, 3, std::string(18, ' '), 0x1F},
+             {4, 1, row, 0x1F}}),
+       "\x1b[44m\x1b[2J\x1b[3H\x1b[97mab\x1b[m\x1b[H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    Renderer renderer(glyphs_for(CharacterSet::utf8), {}, c.erasing);
+    EmulatedTerminal terminal(4, 20, CharacterSet::utf8);
+    terminal.feed(renderer.frame(c.before));
+    const std::string frame = renderer.frame(c.after);
+    EXPECT_EQ(visible(frame), visible(c.bytes));
+    terminal.feed(frame);
+    EXPECT_TRUE(shows_all(terminal, c.after));
   }
 }
 
@@ -517,33 +624,38 @@ TEST(Renderer, FullRedrawWhenNotKnown) {
   EXPECT_TRUE(shows_all(smaller_terminal, smaller));
 }
 
-// The hand-back leaves the terminal in its own colours, its ASCII set in G0 and G0 in use, with
-// auto-wrap on and the cursor shown in its own shape, whatever a half-written frame or a command
-// did (here: the graphics set in G0 and in G1, G1 shifted in, an underline, no wrapping). A PC
-// ANSI terminal, which knows no set designations, gets none; a terminal whose cursor's shape the
-// run never touches gets no shape (the constant hand-back, sent before the terminal's
-// description is known, is such a one).
+// The hand-back leaves the terminal in its own colours, its ASCII set in G0 and G0 in use, the
+// whole window its scroll region, with auto-wrap on and the cursor shown in its own shape where
+// the last screen left it, whatever a half-written frame or a command did (here: a band of rows
+// the scroll region, the graphics set in G0 and in G1, G1 shifted in, an underline, no
+// wrapping). A PC ANSI terminal, which knows no set designations and no scroll region, gets
+// neither; a terminal whose cursor's shape the run never touches gets no shape (the constant
+// hand-back, sent before the terminal's description is known, is such a one: nothing can have
+// set a region yet either).
 TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
   EXPECT_EQ(visible(std::string(sequence::kHandback)),
             visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"));
-  EXPECT_EQ(sequence::handback(true, ""), sequence::kHandback);
-  EXPECT_EQ(visible(sequence::handback(true, "\x1b[2 q")),
-            visible("\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"));
-  EXPECT_EQ(visible(sequence::handback(false, "\x1b[0 q")),
+  EXPECT_EQ(visible(sequence::handback(true, true, "\x1b[2 q")),
+            visible("\x1b[m\x1b(B\x0f\x1b"
+                    "7\x1b[r\x1b"
+                    "8\x1b[?7h\x1b[2 q\x1b[?25h"));
+  EXPECT_EQ(visible(sequence::handback(false, false, "\x1b[0 q")),
             visible("\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h"));
   struct Case {
     std::string handback;
     int shape;  // the cursor's shape afterwards, from an underline
   };
   for (const Case& c :
-       {Case{std::string(sequence::kHandback), VTERM_PROP_CURSORSHAPE_UNDERLINE},
-        Case{sequence::handback(true, sequence::kTerminalCursor), VTERM_PROP_CURSORSHAPE_BLOCK},
-        Case{sequence::handback(true, "\x1b[2 q"), VTERM_PROP_CURSORSHAPE_BLOCK}}) {
+       {Case{sequence::handback(true, true, ""), VTERM_PROP_CURSORSHAPE_UNDERLINE},
+        Case{sequence::handback(true, true, sequence::kTerminalCursor),
+             VTERM_PROP_CURSORSHAPE_BLOCK},
+        Case{sequence::handback(true, true, "\x1b[2 q"), VTERM_PROP_CURSORSHAPE_BLOCK}}) {
     const std::string& handback = c.handback;
     SCOPED_TRACE(visible(handback));
     EmulatedTerminal terminal(3, 5);
-    terminal.feed("\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b)0\x0e\x1b[?7l\x1b[2;4Hqq");
+    terminal.feed("\x1b[2;3r\x1b[3 q\x1b[?25l\x1b[93;44m\x1b(0\x1b)0\x0e\x1b[?7l\x1b[2;4Hqq");
     terminal.feed(handback);
+    EXPECT_EQ(terminal.cursor(), std::make_pair(2, 5)) << "the last screen's cursor moved";
     terminal.feed("\x1b[Hqrstuvw");
     EXPECT_TRUE(terminal.cursor_visible);
     EXPECT_EQ(terminal.cursor_shape, c.shape);
@@ -552,6 +664,9 @@ TEST(Renderer, HandbackGivesTheTerminalItsOwnState) {
     EXPECT_EQ(first.foreground, -1);
     EXPECT_EQ(first.background, -1);
     EXPECT_EQ(terminal.cell(2, 1).glyph, U'v');  // wrapped at the right edge
+    // A line feed on the last row scrolls the whole window, the top row too.
+    terminal.feed("\x1b[3H\n");
+    EXPECT_EQ(terminal.cell(1, 1).glyph, U'v') << "a band stayed the scroll region";
   }
 }
 
@@ -659,44 +774,57 @@ const Row& pick(std::mt19937& random, const Row (&table)[kRows]) {
 // Changes a 6 x 12 screen before a frame, at random.
 using RandomChange = std::function<void(CellScreen& screen, std::mt19937& random, int round)>;
 
-// 300 frames of a 6 x 12 screen that `change` alters at random, in every character set and in
-// each window: after every frame the terminal shows exactly the model (its part in the window),
-// cursor and its visibility included, every character went out in a G0 set that shows it, and
-// no scroll region is left set. Gives, per character set and window, the frames that let the
-// terminal scroll (held a line feed); `at_end` looks at the terminal after the last frame.
+// 300 frames of a 6 x 12 screen that `change` alters at random, in every character set, in
+// each window and with each kind of erasing: after every frame the terminal shows exactly the
+// model (its part in the window), cursor and its visibility included, every character went out
+// in a G0 set that shows it, no scroll region is left set, nothing was erased in colour without
+// bce, and nothing in place without ech. Gives, per character set and window, the frames that let
+// the terminal scroll (held a line feed); `at_end` looks at the terminal after the last frame.
 void expect_random_frames_in_step(
     std::uint32_t seed, const std::vector<DisplaySize>& windows, const RandomChange& change,
     const std::function<void(EmulatedTerminal&, DisplaySize, int scrolling_frames)>& at_end = {}) {
   for (CharacterSet set : kAllSets) {
     for (const DisplaySize& window : windows) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
-                   "x" + std::to_string(window.columns));
-      std::mt19937 random(seed);
-      CellScreen screen(6, 12);
-      Renderer renderer{glyphs_for(set)};
-      renderer.set_window(window);
-      EmulatedTerminal terminal(window.rows, window.columns, set);
-      G0Watch watch;
-      int scrolling_frames = 0;
-      for (int round = 0; round < 300; ++round) {
-        change(screen, random, round);
-        const std::string frame = renderer.frame(screen);
-        if (frame.find('\n') != std::string::npos) ++scrolling_frames;
-        ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
-        if (glyphs_for(set).knows_g0_sets()) {
-          ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
+      for (const Erasing erasing : {Erasing{}, Erasing{true, true}, Erasing{false, true}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(set)) + " in " + std::to_string(window.rows) +
+                     "x" + std::to_string(window.columns) + (erasing.in_background ? ", bce" : "") +
+                     (erasing.characters ? ", ech" : ""));
+        std::mt19937 random(seed);
+        CellScreen screen(6, 12);
+        Renderer renderer{glyphs_for(set), {}, erasing};
+        renderer.set_window(window);
+        EmulatedTerminal terminal(window.rows, window.columns, set);
+        G0Watch watch;
+        EraseWatch erases;
+        int scrolling_frames = 0;
+        for (int round = 0; round < 300; ++round) {
+          change(screen, random, round);
+          const std::string frame = renderer.frame(screen);
+          if (frame.find('\n') != std::string::npos) ++scrolling_frames;
+          ASSERT_TRUE(regions_reset(frame)) << "round " << round << ": " << visible(frame);
+          if (glyphs_for(set).knows_g0_sets()) {
+            ASSERT_EQ(watch.feed(frame), std::vector<std::string>{})
+                << "round " << round << ": " << visible(frame);
+          }
+          const std::vector<std::string> coloured_erases = erases.feed(frame);
+          if (!erasing.in_background) {
+            ASSERT_EQ(coloured_erases, std::vector<std::string>{})
+                << "round " << round << ": " << visible(frame);
+          }
+          if (!erasing.characters) {
+            ASSERT_EQ(erases.erased_in_place(), 0) << "round " << round << ": " << visible(frame);
+          }
+          terminal.feed(frame);
+          ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
               << "round " << round << ": " << visible(frame);
+          ASSERT_EQ(terminal.cursor(),
+                    std::make_pair(std::min(screen.cursor_row, window.rows),
+                                   std::min({screen.cursor_column, 12, window.columns})))
+              << "round " << round;
+          ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
         }
-        terminal.feed(frame);
-        ASSERT_TRUE(shows_all(terminal, in_window(screen, window), set))
-            << "round " << round << ": " << visible(frame);
-        ASSERT_EQ(terminal.cursor(),
-                  std::make_pair(std::min(screen.cursor_row, window.rows),
-                                 std::min({screen.cursor_column, 12, window.columns})))
-            << "round " << round;
-        ASSERT_EQ(terminal.cursor_visible, screen.cursor_visible);
+        if (at_end) at_end(terminal, window, scrolling_frames);
       }
-      if (at_end) at_end(terminal, window, scrolling_frames);
     }
   }
 }

@@ -15,11 +15,12 @@ std::uint64_t row_hash(const std::vector<Look>& looks, DisplaySize window, int r
   const std::size_t first = cell_index(window.columns, row, 1);
   for (std::size_t at = first; at < first + static_cast<std::size_t>(window.columns); ++at) {
     const Look& look = looks[at];
-    for (const auto byte :
-         {static_cast<std::uint8_t>(look.look_code), static_cast<std::uint8_t>(look.foreground),
-          static_cast<std::uint8_t>(look.background)}) {
-      hash = (hash ^ byte) * 1099511628211u;
-    }
+    // One step per cell, of its three bytes.
+    const std::uint64_t cell =
+        static_cast<std::uint64_t>(look.look_code) |
+        static_cast<std::uint64_t>(static_cast<std::uint8_t>(look.foreground)) << 8 |
+        static_cast<std::uint64_t>(static_cast<std::uint8_t>(look.background)) << 16;
+    hash = (hash ^ cell) * 1099511628211u;
   }
   return hash;
 }

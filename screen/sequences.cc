@@ -34,16 +34,25 @@ std::string cursor_forward(int columns) { return with_count(columns, 'C'); }
 std::string cursor_back(int columns) { return with_count(columns, 'D'); }
 std::string cursor_to_column(int column) { return with_count(column, 'G'); }
 std::string cursor_to_row(int row) { return with_count(row, 'd'); }
+std::string erase_characters(int count) { return with_count(count, 'X'); }
 
 std::string scroll_region(int top, int bottom) {
   return std::string(kCsi) + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
 }
 
-std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape) {
+std::string handback(bool knows_g0_sets, bool knows_scroll_regions,
+                     std::string_view own_cursor_shape) {
   std::string bytes(kDefaultColours);
   if (knows_g0_sets) {
     bytes += kAsciiSet;
     bytes += kShiftIn;
+  }
+  // Setting the region moves the cursor; the one saved here is the last screen's, in the colours
+  // and set just put in force.
+  if (knows_scroll_regions) {
+    bytes += kSaveCursor;
+    bytes += kWholeWindowRegion;
+    bytes += kRestoreCursor;
   }
   bytes += kAutoWrapOn;
   bytes += own_cursor_shape;

@@ -26,10 +26,18 @@ inline constexpr std::string_view kShiftIn = "\x0f";           // SI: G0 in use 
 inline constexpr std::string_view kAutoWrapOff = "\x1b[?7l";   // DECAWM off
 inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 inline constexpr std::string_view kEraseLineTail = "\x1b[K";  // EL 0: cursor to end of row
+inline constexpr std::string_view kEraseLine = "\x1b[2K";     // EL 2: the whole row
 inline constexpr std::string_view kEraseBelow = "\x1b[J";     // ED 0: cursor to end of screen
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";  // ED 2: the whole screen
 // DECSTBM without numbers: the scroll region is the whole window again.
 inline constexpr std::string_view kWholeWindowRegion = "\x1b[r";
+// DECSC and DECRC: the cursor (with the colours and sets in force) saved and put back.
+inline constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+inline constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 
 // The cursor's place (CUP): "ESC [ row ; column H" with both numbers, "ESC [ 1 ; 22 H" on row
 // 1 too; in column 1 the column is left out, "ESC [ 7 H", and a row of 1 with it, "ESC [ H".
@@ -42,6 +50,7 @@ std::string cursor_forward(int columns);   // CUF
 std::string cursor_back(int columns);      // CUB
 std::string cursor_to_column(int column);  // CHA
 std::string cursor_to_row(int row);        // VPA
+std::string erase_characters(int count);   // ECH: the cells from the cursor on, in place
 // The scroll region (DECSTBM): "ESC [ top ; bottom r", with both numbers.
 std::string scroll_region(int top, int bottom);
 
@@ -62,14 +71,17 @@ struct Joined {
 
 // The hand-back: the bytes that leave the terminal in its own state, whatever a frame, half a
 // frame or a command left it in: its own colours; on a terminal that takes set designations, the
-// ASCII set in G0 and G0 in use (SI, after an SO that put G1 in its place); auto-wrap on; the
-// cursor in its own shape (the bytes given, from the terminal's description; none for a terminal
-// whose cursor's shape the run never touches) and shown.
-std::string handback(bool knows_g0_sets, std::string_view own_cursor_shape);
+// ASCII set in G0 and G0 in use (SI, after an SO that put G1 in its place); on one that takes a
+// scroll region, the whole window as the region again (a frame cut short may have set a band),
+// with the cursor kept where the last screen left it; auto-wrap on; the cursor in its own shape
+// (the bytes given, from the terminal's description; none for a terminal whose cursor's shape
+// the run never touches) and shown.
+std::string handback(bool knows_g0_sets, bool knows_scroll_regions,
+                     std::string_view own_cursor_shape);
 
-// The hand-back for a terminal of which nothing is known yet: every part but the cursor's shape,
-// which nothing has changed before the terminal's description is read. A constant, so that a
-// stop or crash handler can write(2) it before then.
+// The hand-back for a terminal of which nothing is known yet: every part but the cursor's shape
+// and the scroll region, which nothing has changed before the terminal's description is read. A
+// constant, so that a stop or crash handler can write(2) it before then.
 inline constexpr std::string_view kHandback =
     Joined<kDefaultColours, kAsciiSet, kShiftIn, kAutoWrapOn, kShowCursor>::kText;
 

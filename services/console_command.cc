@@ -74,9 +74,14 @@ void ConsoleCommand::run_interpreter(std::string_view command, Place place) {
     screen_.present();
 
     // A redirected standard output that is a file or a pipe gets the output from the command
-    // itself; otherwise it goes to standard output as the console services write it.
+    // itself; otherwise it goes to standard output as the console services write it, and the
+    // screen is drawn where the process starter finds the output at rest.
     const OutputSink to_standard_output = [this](std::string_view bytes) {
-      screen_.write_standard_output(bytes);
+      if (bytes.empty()) {
+        screen_.present();
+      } else {
+        screen_.write_standard_output(bytes);
+      }
     };
     const OutputSink* sink =
         through_driver || console.redirected_to_terminal ? &to_standard_output : nullptr;

@@ -134,15 +134,20 @@ TEST_F(RunCommand, ConsoleGivenBackAroundTheRun) {
   EXPECT_FALSE(rig.display.last_screen.cursor_visible);
 }
 
-// On the console the output passes through the console driver, shown as it arrives; the cursor
-// stays where the driver left it.
+// On the console the output passes through the console driver onto the screen, which is drawn
+// where the process starter finds the output at rest (a call with no bytes) and once the
+// command has ended, not at each piece; the cursor stays where the driver left it.
 TEST_F(RunCommand, OutputThroughTheDriver) {
-  rig.processes.output_pieces = {"AB\r\n", "\x1b[1;33mC"};
+  rig.processes.output_pieces = {"AB\r\n", "", "\x1b[1;33m", "C"};
   rig.console.place_cursor(22, 1, kTestPlace);
-  const int presents = rig.display.present_count;
+  rig.display.record_frames = true;
   rig.console.run_command("type newhof.ans", kTestPlace);
   ASSERT_TRUE(rig.processes.starts[0].had_sink);
-  EXPECT_GE(rig.display.present_count, presents + 4);  // before, each piece, after
+  // Before the command (its cursor shown), at rest, and after it.
+  ASSERT_EQ(rig.display.frames.size(), 3u);
+  const CellScreen& at_rest = rig.display.frames[1].screen;
+  EXPECT_EQ(row_text(at_rest, 22, 1, 3), "AB ");
+  EXPECT_EQ(at_rest.at(23, 1).code, ' ') << "output drawn before it came";
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(row_text(shown, 22, 1, 3), "AB ");
   EXPECT_EQ(shown.at(23, 1).code, 'C');

@@ -1,9 +1,10 @@
 // The pause that ends on a key or after a time limit in timer ticks, and the fault report's key
 // prompt.
 //
-// The waiting loop sleeps in the keyboard's wait until the next tick, counts the ticks that
-// passed against the limit, and lets the display bring the terminal up to date (after a resize,
-// say) once a tick.
+// The waiting loop sleeps in the keyboard's wait until a key arrives, a signal comes (a resize,
+// a continue) or the tick that ends the time limit; then it counts the ticks that passed against
+// the limit and lets the display bring the terminal up to date (after a resize, say). It wakes
+// for nothing else: a pause of hours costs no processor time while nothing happens.
 #include "services/console_pause.h"
 
 #include <algorithm>
@@ -80,7 +81,8 @@ void ConsolePause::pause_for_key(std::int32_t seconds) {
     counted_to = std::max(counted_to, now);
 
     if (!pause.waiting) return;
-    keyboard_.wait_for_input(clock_.until_next_tick());
+    keyboard_.wait_for_input(pause.limit_armed ? clock_.until_tick(counted_to + pause.ticks_left)
+                                               : Keyboard::kNoLimit);
     end_if_requested(system_);
     // What a resize of the window, or a stop and a continue, asks of the display.
     screen_.present();
@@ -93,7 +95,7 @@ void ConsolePause::wait_for_report_key() {
   const std::uint64_t until = clock_.ticks() + kReportPauseTicks;
   while (clock_.ticks() < until) {
     if (system_.end_requested()) return;
-    keyboard_.wait_for_input(clock_.until_next_tick());
+    keyboard_.wait_for_input(clock_.until_tick(until));
   }
   if (system_.end_requested()) return;
   keyboard_.discard_waiting();

@@ -78,19 +78,19 @@ TEST_F(PauseForKey, KeysStayTypedAhead) {
 }
 
 // The pause brings the display up to date before it first waits and once after every wake-up
-// (a resized window is redrawn then), and sleeps a whole tick at a time: a one-second pause
-// wakes 18 times, not once a millisecond.
-TEST_F(PauseForKey, RefreshesAndSleepsTickByTick) {
-  int presents_by_first_tick = -1;
-  rig.keyboard.at_tick(1, [&] { presents_by_first_tick = rig.display.present_count; });
+// (here a signal at tick 5: a resized window is redrawn then), and sleeps to its limit
+// otherwise: a one-second pause with one signal wakes twice, not once a tick or a millisecond.
+TEST_F(PauseForKey, RefreshesAndSleepsToItsLimit) {
+  int presents_by_the_signal = -1;
+  rig.keyboard.at_tick(5, [&] { presents_by_the_signal = rig.display.present_count; });
   rig.console.show_line("Press ENTER to continue");
   const int presents_before = rig.display.present_count;
   rig.console.pause_for_key(1);
-  EXPECT_EQ(presents_by_first_tick, presents_before + 1);
+  EXPECT_EQ(presents_by_the_signal, presents_before + 1);
   EXPECT_EQ(rig.display.last_screen.at(1, 1).code, 'P');
   EXPECT_EQ(rig.clock.ticks(), 18u);
-  EXPECT_EQ(rig.keyboard.waits(), 18);
-  EXPECT_EQ(rig.display.present_count, presents_before + 1 + 18);
+  EXPECT_EQ(rig.keyboard.waits(), 2);
+  EXPECT_EQ(rig.display.present_count, presents_before + 1 + 2);
 }
 
 // With no keyboard at all the pause ends by its limit.

@@ -1,6 +1,6 @@
 // The console's screen text: clearing the screen, placing the cursor, writing the program's
 // screen texts into the cells (or as bytes when standard output is redirected), standard output
-// through the console driver, and the frames drawn from the screen.
+// through the console driver, and the frames drawn from the screen when it is at rest.
 //
 // Screen texts are not interpreted as control sequences: an ESC shows as its glyph. The cursor
 // has a pending wrap (column columns + 1) after a character went into the last column, line
@@ -52,6 +52,7 @@ void ConsoleScreen::set_mode(DisplaySize size) {
   display_.invalidate();
 }
 
+// Shown at once: what follows a clear (the reading of the bulletin) may take a while.
 void ConsoleScreen::clear_screen() {
   blank_screen();
   present();
@@ -63,7 +64,6 @@ void ConsoleScreen::place_cursor(int row, int column, Place place) {
   if (!row_valid) raise_fault(kIllegalFunctionCall, place);
   if (column < 1 || column > console_.columns()) raise_fault(kIllegalFunctionCall, place);
   move_cursor(row, column);
-  present();
 }
 
 void ConsoleScreen::show_line(std::string_view text) {
@@ -75,7 +75,6 @@ void ConsoleScreen::show_line(std::string_view text) {
   }
   write_screen_text(text);
   line_end();
-  present();
 }
 
 void ConsoleScreen::show_text(std::string_view text) {
@@ -84,7 +83,6 @@ void ConsoleScreen::show_text(std::string_view text) {
     return;
   }
   write_screen_text(text);
-  present();
 }
 
 void ConsoleScreen::line_end() {
@@ -191,7 +189,6 @@ void ConsoleScreen::write_standard_output(std::string_view bytes) {
   }
   leave_pending_wrap();
   driver_.feed(console_.screen, bytes);
-  present();
 }
 
 void ConsoleScreen::show_cursor(CursorShape shape) {

@@ -6,6 +6,11 @@
 // The bytes of standard output pass through the console driver onto the screen while standard
 // output is the console. When it is redirected, both go to it as bytes, and a redirected
 // standard output that is a terminal gets them as the console's text.
+//
+// The terminal is drawn when the screen is at rest (present): before a key wait, around a
+// command and where its output pauses, after a clear, at a fault's report and at the end. Only
+// the screen as it is then reaches the terminal; the steps that led to it need no frame of their
+// own.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +58,7 @@ class ConsoleScreen {
   // home and hidden.
   void set_mode(DisplaySize size);
 
+  // Blanks the screen and shows it at once.
   void clear_screen();
   // Fault 5 "Illegal function call" for a row outside the window and the last row, or a column
   // outside the row; the row is tested first, and the cursor does not move on a fault.
@@ -67,7 +73,8 @@ class ConsoleScreen {
   void leave_pending_wrap();
 
   // Bytes written to standard output (the fault report's, a command's output): through the
-  // console driver onto the screen, shown at once, while standard output is the console;
+  // console driver onto the screen while standard output is the console, shown at the next
+  // present (when the screen is at rest: a key wait, a pause of the command's output, the end);
   // unchanged when it is redirected, as the console's text onto a terminal.
   void write_standard_output(std::string_view bytes);
 

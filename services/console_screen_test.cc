@@ -173,6 +173,7 @@ TEST_F(ConsoleScreen, PlaceCursorLimits) {
     if (c.valid) {
       rig.console.place_cursor(c.row, c.column, kTestPlace);
       EXPECT_EQ(cursor(rig.console), std::make_pair(c.row, c.column));
+      rig.console.screen().present();
       EXPECT_EQ(rig.display.last_screen.cursor_row, c.row);
       EXPECT_EQ(rig.display.last_screen.cursor_column, c.column);
       continue;
@@ -262,16 +263,23 @@ TEST_F(ConsoleScreen, Bell) {
   EXPECT_EQ(row_text(screen(), 1), "ab");
 }
 
-// Every screen operation shows its result with the cursor hidden.
-TEST_F(ConsoleScreen, PresentsEveryChange) {
+// The screen texts and the cursor's place are shown at the next rest (here a key wait), all of
+// them in one frame with the cursor hidden; a clear is shown at once.
+TEST_F(ConsoleScreen, PresentsAtRest) {
   const int before = rig.display.present_count;
   rig.console.show_text("one");
   rig.console.show_line("two");
   rig.console.place_cursor(5, 5, kTestPlace);
+  EXPECT_EQ(rig.display.present_count, before);
   rig.console.clear_screen();
-  EXPECT_EQ(rig.display.present_count, before + 4);
+  EXPECT_EQ(rig.display.present_count, before + 1);
+  EXPECT_TRUE(all_blank(rig.display.last_screen));
   rig.console.show_line("three");
+  rig.console.show_text("four");
+  rig.keyboard.type_at(2);
+  rig.console.pause_for_key(0);
   EXPECT_EQ(rig.display.last_screen.cells, screen().cells);
+  EXPECT_EQ(row_text(rig.display.last_screen, 2).substr(0, 4), "four");
   EXPECT_EQ(rig.display.last_screen.cursor_row, 2);
   EXPECT_FALSE(rig.display.last_screen.cursor_visible);
 }

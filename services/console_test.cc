@@ -132,10 +132,12 @@ TEST_F(ConsoleLifecycle, EndRunCloseFaultIsRaised) {
   EXPECT_EQ(rig.system.calls(), std::vector<std::string>{"take_over"});
 }
 
-// On the console the report's bytes pass through the console driver onto the screen.
+// On the console the report's bytes pass through the console driver onto the screen, drawn at
+// the next present.
 TEST_F(ConsoleLifecycle, StandardOutputThroughTheDriver) {
   rig.console.place_cursor(22, 1, kTestPlace);
   rig.console.screen().write_standard_output("\r\nFile not found\r\n");
+  rig.console.screen().present();
   const CellScreen& shown = rig.display.last_screen;
   EXPECT_EQ(shown.at(23, 1).code, 'F');
   EXPECT_EQ(shown.at(23, 14).code, 'd');
@@ -193,6 +195,7 @@ TEST_F(ConsoleLifecycle, NothingDrawnWhileTheTerminalIsSomeoneElses) {
 
   rig.system.drawing_allowed = true;
   rig.console.show_text("f");
+  rig.console.screen().present();
   EXPECT_EQ(rig.display.present_count, presents + 1);
   EXPECT_EQ(rig.display.last_screen.at(1, 1).code, 'a');
   EXPECT_EQ(rig.display.bell_count, 0) << "a bell of the past rang late";
@@ -206,12 +209,14 @@ TEST_F(ConsoleLifecycle, ContinueSettledBeforeTheFrame) {
   rig.system.continue_waiting = true;
   const int presents = rig.display.present_count;
   rig.console.show_text("a");
+  rig.console.screen().present();
   EXPECT_EQ(rig.display.present_count, presents + 1);
   EXPECT_FALSE(rig.system.continue_waiting);
 
   rig.system.continue_waiting = true;
   rig.system.drawing_after_continue = false;
   rig.console.show_text("b");
+  rig.console.screen().present();
   EXPECT_EQ(rig.display.present_count, presents + 1);
   EXPECT_FALSE(rig.system.continue_waiting);
 }

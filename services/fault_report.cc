@@ -14,6 +14,8 @@ void write_report(ConsoleServices& console, const RunError& error) {
   report += report_line(error);
   report += kLineEnd;
   console.screen().write_standard_output(report);
+  // Shown at once: closing the files may take a while.
+  console.screen().present();
 }
 
 // Every file still open is closed, which writes out what waits in its buffer. A close that

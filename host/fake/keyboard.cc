@@ -27,7 +27,10 @@ std::size_t FakeKeyboard::waiting_bytes() {
 void FakeKeyboard::wait_for_input(std::chrono::milliseconds limit) {
   ++waits_;
   note("wait");
-  const auto limit_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(1, limit.count()));
+  // Without a limit, a day at a time: a test whose pause no key ends still moves on.
+  constexpr std::int64_t kDay = 24 * 60 * 60 * 1000;
+  const std::int64_t bounded = limit == kNoLimit ? kDay : limit.count();
+  const auto limit_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(1, bounded));
   std::uint64_t until = clock_.now_ms() + limit_ms;
   if (connected_) {
     for (const Arrival& arrival : arrivals_) {

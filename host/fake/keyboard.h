@@ -34,7 +34,8 @@ class FakeKeyboard final : public Keyboard {
   void set_capacity(std::size_t bytes) { capacity_ = bytes; }
 
   std::size_t waiting_bytes() override;
-  // Moves the clock on by the limit (at least a millisecond), or to the next arrival.
+  // Moves the clock on by the limit (at least a millisecond; a day at a time without one), or to
+  // the next arrival or action, which stands for a signal that ends the wait.
   void wait_for_input(std::chrono::milliseconds limit) override;
   void make_room() override;
   void discard_waiting() override;

@@ -30,7 +30,8 @@ class FakeProcessStarter final : public ProcessStarter {
   std::vector<std::string> environment_strings;
   std::string default_path = "/opt/hof/bin/hofcmd";
   StartFailure failure = StartFailure::none;
-  // Played in pieces to the sink while the program "runs" (not when the start fails).
+  // Played in pieces to the sink while the program "runs" (not when the start fails); an empty
+  // piece is the call with no bytes that asks for the screen to be shown (the output at rest).
   std::vector<std::string> output_pieces;
   // When set, gives the pieces of each start in place of output_pieces: a program whose output
   // depends on its arguments or on the files of the run ("type FILE", say).

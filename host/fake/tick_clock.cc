@@ -14,9 +14,9 @@ std::uint64_t FakeTickClock::ticks() {
       std::floor(static_cast<double>(ms_) * kTicksPerSecond / 1000.0));
 }
 
-std::chrono::milliseconds FakeTickClock::until_next_tick() {
-  const std::uint64_t next = start_of(ticks() + 1);
-  return std::chrono::milliseconds(next > ms_ ? next - ms_ : 1);
+std::chrono::milliseconds FakeTickClock::until_tick(std::uint64_t tick) {
+  const std::uint64_t at = start_of(tick);
+  return std::chrono::milliseconds(at > ms_ ? at - ms_ : 1);
 }
 
 void FakeTickClock::advance(std::uint64_t ticks_to_pass) { advance_to(ticks() + ticks_to_pass); }

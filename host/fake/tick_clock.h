@@ -11,7 +11,7 @@ namespace hof {
 class FakeTickClock final : public TickClock {
  public:
   std::uint64_t ticks() override;
-  std::chrono::milliseconds until_next_tick() override;
+  std::chrono::milliseconds until_tick(std::uint64_t tick) override;
 
   // Moves the clock on by whole ticks, to the start of the tick reached.
   void advance(std::uint64_t ticks);

@@ -34,8 +34,10 @@ constexpr std::size_t kLongestCharacter = 16;  // bytes of one character in any 
 }  // namespace
 
 TerminalEnvironment terminal_environment() {
-  return TerminalEnvironment{variable("LC_ALL"), variable("LC_CTYPE"), variable("LANG"),
-                             variable("TERM"), system_codeset()};
+  TerminalEnvironment environment{variable("LC_ALL"), variable("LC_CTYPE"), variable("LANG"),
+                                  variable("TERM"), ""};
+  if (needs_system_codeset(environment)) environment.system_codeset = system_codeset();
+  return environment;
 }
 
 std::optional<CodesetEncoder> codeset_encoder(const std::string& codeset) {

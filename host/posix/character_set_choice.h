@@ -10,7 +10,8 @@
 
 namespace hof {
 
-// The environment as the process received it, with the system's codeset for its locale.
+// The environment as the process received it, with the system's codeset for its locale where
+// the choice needs it (needs_system_codeset).
 TerminalEnvironment terminal_environment();
 
 // A converter into the codeset through the system's iconv; nullopt when the system cannot

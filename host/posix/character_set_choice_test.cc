@@ -38,9 +38,11 @@ TEST(TerminalCharacterSet, ConvertersOfTheSystem) {
   EXPECT_EQ(table.glyph(0xB1).set, GlyphSet::graphics);
 }
 
-// The environment as the process has it, the system's codeset for its locale, and the glyphs
-// chosen from them; the process's own locale stays as it was. Each case runs in a child
-// process of its own, whose environment it sets; the child's exit status tells what differed.
+// The environment as the process has it, the system's codeset for its locale where the name
+// alone could mislead (not for C, a UTF-8 locale or a PC ANSI terminal; a locale that this system
+// lacks has none), and the glyphs chosen from them; the process's own locale stays as it was. Each
+// case runs in a child process of its own, whose environment it sets; the child's exit status tells
+// what differed.
 TEST(TerminalCharacterSet, ChosenFromTheProcessEnvironment) {
   struct Case {
     const char* lc_all;
@@ -54,11 +56,11 @@ TEST(TerminalCharacterSet, ChosenFromTheProcessEnvironment) {
     const char* box_corner;
   };
   const Case cases[] = {
-      {"", "C", "C.UTF-8", "xterm", "ANSI_X3.4-1968", "e", "l"},
-      {"C.UTF-8", "C", "", "xterm", "UTF-8", "\xC3\xA9", "\xE2\x95\x94"},
+      {"", "C", "C.UTF-8", "xterm", "", "e", "l"},
+      {"C.UTF-8", "C", "", "xterm", "", "\xC3\xA9", "\xE2\x95\x94"},
       {"en_US.ISO-8859-1", "", "", "xterm", "", "\xE9", "l"},
       {"xx_YY.NO-SUCH-CODESET", "", "", "xterm", "", "e", "l"},
-      {"C.UTF-8", "", "", "ansi", "UTF-8", "\x82", "\xC9"},
+      {"C.UTF-8", "", "", "ansi", "", "\x82", "\xC9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lc_all);

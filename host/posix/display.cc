@@ -1,7 +1,7 @@
 // The display on the controlling terminal: the renderer's frames, one write each, in the
 // terminal's character set and with the cursor shapes of its terminfo entry. After a resize of
-// the window (SIGWINCH, or a size that differs from the last frame's), or a stop and a continue,
-// the next frame redraws the whole model on the window as it is now.
+// the window (SIGWINCH, or a size that differs from the last one asked), or a stop and a
+// continue, the next frame redraws the whole model on the window as it is now.
 #include "host/display.h"
 
 #include <poll.h>
@@ -39,13 +39,20 @@ class PosixDisplay final : public Display {
 
   void present(const CellScreen& screen) override {
     if (fd_ < 0) return;
-    // While a command has the terminal's foreground, a resize of the window signals the
-    // command's process group alone: the window's size is asked before every frame too.
-    const std::optional<DisplaySize> window = window_size();
-    if (controlling_terminal().take_redraw() || window != drawn_window_) {
-      drawn_window_ = window;
-      renderer_.set_window(window.value_or(DisplaySize{screen.rows, screen.columns}));
+    // The window's size is asked where it may have changed: at the first frame, after a resize
+    // or a continue (which ask for a redraw), and while a command has the terminal's foreground,
+    // since a resize then signals the command's process group alone (and once more after it).
+    const bool redraw = controlling_terminal().take_redraw();
+    const bool lent = controlling_terminal().state().holder == Holder::command;
+    if (redraw || lent || lent_at_last_frame_ || !window_asked_) {
+      const std::optional<DisplaySize> window = window_size();
+      window_asked_ = true;
+      if (redraw || window != drawn_window_) {
+        drawn_window_ = window;
+        renderer_.set_window(window.value_or(DisplaySize{screen.rows, screen.columns}));
+      }
     }
+    lent_at_last_frame_ = lent;
     write_all(renderer_.frame(screen));
   }
 
@@ -97,7 +104,9 @@ class PosixDisplay final : public Display {
 
   int fd_;  // the controlling terminal, -1 without one
   Renderer renderer_;
-  std::optional<DisplaySize> drawn_window_;  // the window's size at the last frame
+  std::optional<DisplaySize> drawn_window_;  // the window's size as last asked
+  bool window_asked_ = false;
+  bool lent_at_last_frame_ = false;  // a command had the terminal at the last frame
 };
 
 }  // namespace
@@ -106,10 +115,13 @@ std::unique_ptr<Display> make_posix_display() {
   const int fd = controlling_terminal().fd();
   GlyphTable glyphs = terminal_glyph_table();
   // The terminal's description is read only for a terminal that is drawn on.
-  CursorShapes shapes = fd >= 0 ? terminfo::terminal_cursor_shapes() : CursorShapes{};
+  terminfo::Description description =
+      fd >= 0 ? terminfo::terminal_description() : terminfo::Description{};
   // Built here, once, for the stop and crash handlers to send as it stands.
-  controlling_terminal().set_handback(sequence::handback(glyphs.knows_g0_sets(), shapes.own));
-  return std::make_unique<PosixDisplay>(fd, Renderer(std::move(glyphs), std::move(shapes)));
+  controlling_terminal().set_handback(sequence::handback(
+      glyphs.knows_g0_sets(), glyphs.knows_scroll_regions(), description.shapes.own));
+  return std::make_unique<PosixDisplay>(
+      fd, Renderer(std::move(glyphs), std::move(description.shapes), description.erasing));
 }
 
 }  // namespace hof

@@ -195,13 +195,13 @@ TEST(PosixDisplay, RedrawInFullAfterAResize) {
 }
 
 // While a command runs (the cursor shown as an underline, on an xterm whose entry says how), a
-// resize of the window, a resize that only the command's process group hears of, or a stop and
-// a continue: the next frame draws the whole model again on the window as it is and gives the
-// cursor the underline again, for a terminal that may have lost it (a stop gave it its own
-// shape back; a reattached session shows the shape of another terminal). The frame after it
-// sends nothing.
+// resize of the window, a resize that only the command's process group hears of (also one just
+// before the command ends, drawn by the run's first frame after it), or a stop and a continue:
+// the next frame draws the whole model again on the window as it is and gives the cursor the
+// underline again, for a terminal that may have lost it (a stop gave it its own shape back; a
+// reattached session shows the shape of another terminal). The frame after it sends nothing.
 TEST(PosixDisplay, RedrawDuringACommandGivesTheUnderlineAgain) {
-  enum class Event { resize, unheard_resize, continued };
+  enum class Event { resize, unheard_resize, unheard_resize_at_the_end, continued };
   struct Case {
     const char* story;
     Event event;
@@ -209,6 +209,7 @@ TEST(PosixDisplay, RedrawDuringACommandGivesTheUnderlineAgain) {
   const Case cases[] = {
       {"a resize", Event::resize},
       {"a resize heard by the command alone", Event::unheard_resize},
+      {"a resize heard by the command alone as it ends", Event::unheard_resize_at_the_end},
       {"a stop and a continue", Event::continued},
   };
   for (const Case& c : cases) {
@@ -217,6 +218,9 @@ TEST(PosixDisplay, RedrawDuringACommandGivesTheUnderlineAgain) {
         status_of_child_on_terminal(25, 80, [&c](ChildTerminal& tty, ChildChecks& check) {
           describe_terminal("xterm");
           signals::install_handlers();
+          // The terminal lent to a command's group.
+          controlling_terminal().enter({Holder::command, Settings::lent, Settings::lent,
+                                        static_cast<int>(getpgrp()), false});
           const auto display = make_posix_display();
           CellScreen screen = small_screen();
           screen.cursor_visible = true;
@@ -227,15 +231,18 @@ TEST(PosixDisplay, RedrawDuringACommandGivesTheUnderlineAgain) {
 
           if (c.event == Event::resize) {
             tty.resize(30, 100);  // SIGWINCH to the foreground group: the child
-          } else if (c.event == Event::unheard_resize) {
+          } else if (c.event == Event::continued) {
+            kill(getpid(), SIGCONT);
+          } else {
             struct sigaction ignore {};
             struct sigaction before {};
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGWINCH, &ignore, &before);
             tty.resize(30, 100);
             sigaction(SIGWINCH, &before, nullptr);
-          } else {
-            kill(getpid(), SIGCONT);
+            if (c.event == Event::unheard_resize_at_the_end) {
+              controlling_terminal().enter({Holder::run, Settings::runs, Settings::runs, 0, false});
+            }
           }
           display->present(screen);
           const std::string frame = tty.take_output().value_or("");
@@ -300,8 +307,9 @@ TEST(PosixDisplay, LargeFrameArrivesWhole) {
 // ("ESC [ 2 SP q", a steady block, as xterm shows it by default); a type without an entry, and
 // the entries of a PC ANSI terminal, the Linux console and a VT100, have neither, so the shape
 // is never touched, not even at the end (the Linux console would print a stray "q"); and a PC
-// ANSI terminal gets no set designations. The stop's hand-back and the one at the end are the
-// same bytes.
+// ANSI terminal gets no set designations and no scroll region (every other terminal gets the
+// whole window as its region again). The stop's hand-back and the one at the end are the same
+// bytes.
 TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
   struct Case {
     const char* type;
@@ -309,12 +317,27 @@ TEST(PosixDisplay, CursorShapesAndTheHandBackFromTheTerminalsEntry) {
     std::string handback;
   };
   const Case cases[] = {
-      {"xterm", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"xterm-256color", true, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
-      {"hof-no-such-terminal", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"xterm", true,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"xterm-256color", true,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[2 q\x1b[?25h"},
+      {"hof-no-such-terminal", false,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
       {"ansi", false, "\x1b[m\x1b[?7h\x1b[?25h"},
-      {"linux", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
-      {"vt100", false, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+      {"linux", false,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
+      {"vt100", false,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -383,7 +406,8 @@ TEST(PosixDisplay, EndRequestEndsAFrameThatTheTerminalDoesNotTake) {
         requester.join();
         take_what_arrived(0);
         check(requested_then, "the frame ended before the request");
-        check(arrived.ends_with(sequence::kHandback), "no hand-back after the dropped frame");
+        check(arrived.ends_with(sequence::handback(true, true, "")),
+              "no hand-back after the dropped frame");
       })));
 }
 
@@ -413,7 +437,8 @@ TEST(PosixDisplay, EndRequestOnAStalledLinkDiscardsTheQueueForTheHandBack) {
         // What the terminal's reader had taken in already stays (a pseudo-terminal's main side
         // holds up to 4 KB).
         const std::string arrived = tty.drain();
-        check(arrived.ends_with(sequence::kHandback), "no hand-back after the stalled frame");
+        check(arrived.ends_with(sequence::handback(true, true, "")),
+              "no hand-back after the stalled frame");
         check(arrived.size() < 8192, "the queued frame was not thrown away: " +
                                          std::to_string(arrived.size()) + " bytes arrived");
         check(ended - requested < std::chrono::seconds(2), "the end waited on the stalled link");

@@ -21,6 +21,11 @@
 // An existing file is opened for writing with O_CREAT (never O_EXCL), so that the kernel's rules
 // for other users' files in sticky folders (fs.protected_regular, fs.protected_fifos) apply to
 // it, also at the end of a link, as they apply to a shell's redirection.
+//
+// A file of the running user's is read without its access time being kept up to date
+// (O_NOATIME, as backup programs read): the kernel then spares each read of a block the look at
+// whether the time needs setting, which for a large bulletin costs a tenth of the reading. The
+// file itself is never changed by the reading either way.
 #include "host/file_system.h"
 
 #include <dirent.h>
@@ -116,8 +121,14 @@ Outcome open_existing_file(int base, const std::string& path, int access) {
     struct stat seen {};
     if (looked.get() < 0 || fstat(looked.get(), &seen) != 0) return Outcome{-1, errno};
     if (!S_ISLNK(seen.st_mode)) {
+      const int flags = access | O_NOFOLLOW | kOpenFlags;
+      const bool own = access == O_RDONLY && seen.st_uid == geteuid();
       Descriptor file(
-          openat(leaf.folder.get(), leaf.name.c_str(), access | O_NOFOLLOW | kOpenFlags, 0666));
+          openat(leaf.folder.get(), leaf.name.c_str(), flags | (own ? O_NOATIME : 0), 0666));
+      // A file system that refuses the flag all the same: the file is opened as any other.
+      if (own && file.get() < 0 && errno == EPERM) {
+        file = Descriptor(openat(leaf.folder.get(), leaf.name.c_str(), flags, 0666));
+      }
       struct stat opened {};
       if (file.get() < 0 || fstat(file.get(), &opened) != 0) return Outcome{-1, errno};
       // Another file took the name between the look and the open: refused rather than guessed

@@ -1,15 +1,25 @@
 // The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
-// with FIONREAD and poll(2) and read only by read_key. Every wait also watches the end request's
-// self-pipe, so a request to end the run wakes it at once.
+// with FIONREAD, waited on with an edge-triggered epoll(7), and read only by read_key (which
+// polls). Every wait also watches the end request's self-pipe, so a request to end the run wakes
+// it at once.
+//
+// The key that ends a pause stays typed ahead, so the queue polls readable for the rest of the
+// run; a wait for input that polled the terminal would return at once, and one that left it out
+// would sleep to its limit. The edge-triggered watch wakes on each byte as it arrives instead,
+// however many wait already.
 #include "host/keyboard.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 
 #include "host/posix/signals.h"
 #include "host/posix/terminal.h"
@@ -30,6 +40,13 @@ bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
 
 class PosixKeyboard final : public Keyboard {
  public:
+  PosixKeyboard() = default;
+  PosixKeyboard(const PosixKeyboard&) = delete;
+  PosixKeyboard& operator=(const PosixKeyboard&) = delete;
+  ~PosixKeyboard() override {
+    if (arrivals_ >= 0) close(arrivals_);
+  }
+
   std::size_t waiting_bytes() override {
     if (terminal_ < 0 || hung_up_) return 0;
     int count = 0;
@@ -39,10 +56,26 @@ class PosixKeyboard final : public Keyboard {
   }
 
   void wait_for_input(std::chrono::milliseconds limit) override {
-    // A queue that already holds keys polls readable at once; then only the limit, or an end
-    // request, ends the wait, and the caller sees new keys by the queue's length.
-    const bool watch_terminal = terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0;
-    wait(watch_terminal, static_cast<int>(limit.count()));
+    if (signals::end_requested()) return;
+    // Beyond what poll(2) takes (24 days) a wait has no limit: -1.
+    const int limit_ms = limit.count() > std::numeric_limits<int>::max()
+                             ? -1
+                             : static_cast<int>(std::max<std::int64_t>(limit.count(), 0));
+    if (!watching_arrivals()) {
+      // Without the watch a queue that holds keys would poll readable at once: then only the
+      // limit, or an end request, ends the wait.
+      wait(terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0, limit_ms);
+      return;
+    }
+    epoll_event events[2];
+    // A signal (a resize, a continue) ends the wait too: the caller looks again at once.
+    const int ready = epoll_wait(arrivals_, events, 2, limit_ms);
+    for (int i = 0; i < ready; ++i) {
+      // A terminal that hung up would report itself for ever: from now on there is no keyboard.
+      if (events[i].data.fd == terminal_ && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
+        hung_up_ = true;
+      }
+    }
   }
 
   void make_room() override {
@@ -118,8 +151,40 @@ class PosixKeyboard final : public Keyboard {
     return got == 1;
   }
 
+  // Whether the watch of arrivals is in place: the terminal, edge-triggered (each byte that
+  // arrives reports itself once, however many wait, until a wait takes the report), and the
+  // end request's self-pipe once it is there. Made at the first wait.
+  bool watching_arrivals() {
+    if (terminal_ < 0 || hung_up_) return false;
+    if (arrivals_ < 0) {
+      if (arrivals_tried_) return false;
+      arrivals_tried_ = true;
+      const int watch = epoll_create1(EPOLL_CLOEXEC);
+      if (watch < 0) return false;
+      if (!add_to(watch, terminal_, EPOLLIN | EPOLLET)) {
+        close(watch);
+        return false;
+      }
+      arrivals_ = watch;
+    }
+    if (!end_watched_ && signals::end_fd() >= 0) {
+      end_watched_ = add_to(arrivals_, signals::end_fd(), EPOLLIN);
+    }
+    return true;
+  }
+
+  static bool add_to(int watch, int descriptor, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = descriptor;
+    return epoll_ctl(watch, EPOLL_CTL_ADD, descriptor, &event) == 0;
+  }
+
   int terminal_ = controlling_terminal().fd();
   bool hung_up_ = false;
+  int arrivals_ = -1;  // the epoll instance of the waits for input; -1 until the first
+  bool arrivals_tried_ = false;
+  bool end_watched_ = false;
 };
 
 }  // namespace

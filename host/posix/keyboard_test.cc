@@ -91,24 +91,35 @@ TEST(PosixKeyboard, MakeRoomEmptiesOnlyAFullQueue) {
   })));
 }
 
-// A key ends a wait at once, however long its limit.
+// A key ends a wait at once, however long its limit, or without one: the first key, and a key
+// typed behind others that stay in the queue (a pause after the one whose key is still typed
+// ahead).
 TEST(PosixKeyboard, WaitForInputEndsOnAKey) {
-  EXPECT_TRUE(child_passed(
-      status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
-        const pid_t waiting = this_thread_number();
-        std::thread typist([&] {
-          wait_until_polling(waiting);
-          tty.type("k");
-        });
-        keyboard.wait_for_input(kLongerThanTheChildMayLive);
-        const int waiting_then = tty.queue_length();
-        typist.join();
-        check(waiting_then == 1, "the wait ended before the key came");
-      })));
+  for (const bool keys_waiting : {false, true}) {
+    SCOPED_TRACE(keys_waiting ? "behind two keys typed ahead" : "the first key");
+    EXPECT_TRUE(child_passed(status_of_child_at_keyboard(
+        [&](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
+          if (keys_waiting) {
+            tty.type("ab");
+            if (!check(tty.wait_for_queue(2), "the keys never arrived" + holding(tty))) return;
+            keyboard.wait_for_input(milliseconds(0));  // the wait that saw them come
+          }
+          const int before = tty.queue_length();
+          const pid_t waiting = this_thread_number();
+          std::thread typist([&] {
+            wait_until_polling(waiting);
+            tty.type("k");
+          });
+          keyboard.wait_for_input(keys_waiting ? Keyboard::kNoLimit : kLongerThanTheChildMayLive);
+          const int waiting_then = tty.queue_length();
+          typist.join();
+          check(waiting_then == before + 1, "the wait ended before the key came" + holding(tty));
+        })));
+  }
 }
 
 // Without a new key a wait sleeps its limit, also while earlier keys wait in the queue (which
-// polls readable all along).
+// polls readable all along) once a wait has seen them come.
 TEST(PosixKeyboard, WaitForInputSleepsItsLimit) {
   EXPECT_TRUE(child_passed(status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard,
                                                           ChildChecks& check) {
@@ -117,6 +128,7 @@ TEST(PosixKeyboard, WaitForInputSleepsItsLimit) {
       if (keys_waiting) {
         tty.type("ab");
         if (!check(tty.wait_for_queue(2), "the keys never arrived" + holding(tty))) return;
+        keyboard.wait_for_input(kLimit);  // ends on their arrival, or sleeps its limit
       }
       const auto start = Clock::now();
       keyboard.wait_for_input(kLimit);

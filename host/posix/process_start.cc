@@ -1,8 +1,8 @@
 // Starting a program on a POSIX host, as a shell starts a command: posix_spawn with the given
-// environment and the default handling of every signal that the run ignores, in a process group
-// of its own that is the terminal's foreground group while it runs (so that Ctrl-C and a read of
-// the terminal reach the command, not the run). With a sink, the program's standard output and
-// standard error are one pipe, read as the bytes arrive.
+// environment and the default handling of every signal that the run ignores or handles, in a
+// process group of its own that is the terminal's foreground group while it runs (so that Ctrl-C
+// and a read of the terminal reach the command, not the run). With a sink, the program's standard
+// output and standard error are one pipe, read as the bytes arrive.
 //
 // The command has ended when the program has ended: what is already in the pipe is passed on,
 // and a background process that it left holding the pipe is not waited for. A request to end
@@ -42,8 +42,15 @@ using std::chrono::milliseconds;
 
 // How long a program may take to end after SIGTERM before its process group gets SIGKILL.
 constexpr milliseconds kGrace{500};
-// How often the wait looks whether the program has stopped (or, without a pidfd, ended).
+// How often the wait looks whether the program has stopped (or, without a pidfd, ended), and
+// lets the sink bring the screen up to date while the program writes nothing.
 constexpr int kLookIntervalMs = 100;
+// The output is at rest once it has paused this long: then the sink shows it. A program that
+// writes its output in one go is shown once, when it has all arrived.
+constexpr int kRestMs = 10;
+// While the output keeps coming, the sink shows it at least this often, so that a long or slow
+// program shows its progress.
+constexpr milliseconds kShowEvery{40};
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -58,9 +65,7 @@ class SpawnSettings {
   SpawnSettings() {
     posix_spawnattr_init(&attributes_);
     posix_spawn_file_actions_init(&actions_);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int number : signals::ignored()) sigaddset(&defaults, number);
+    const sigset_t defaults = signals::defaults_for_programs();
     sigset_t no_mask;
     sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
@@ -118,8 +123,12 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   // Passes the output on (with none, only waits) until the program has ended, or ends it on a
-  // request to end the run.
+  // request to end the run. The sink is asked to show what it has (a call with no bytes) when
+  // the output has come to rest, at least every kShowEvery while it keeps coming, and at every
+  // quiet look.
   void wait_for_end(int output, const OutputSink* sink) {
+    bool unshown = false;  // output passed on since the sink last showed it
+    Clock::time_point shown_at = Clock::now();
     for (;;) {
       if (signals::end_requested()) {
         end_group();
@@ -130,16 +139,25 @@ class RunningProgram {
       controlling_terminal().settle_continue();
       controlling_terminal().keep_lent();
       pollfd fds[3] = {{output, POLLIN, 0}, {pidfd_, POLLIN, 0}, {signals::end_fd(), POLLIN, 0}};
-      poll(fds, 3, kLookIntervalMs);  // a negative descriptor is passed over
+      poll(fds, 3, unshown ? kRestMs : kLookIntervalMs);  // a negative descriptor is passed over
       const bool output_came = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-      if (output_came && pass_on(output, sink) == Pipe::closed) output = -1;
+      if (output_came) {
+        const Pipe pipe = pass_on(output, sink);
+        if (pipe == Pipe::closed) output = -1;
+        unshown = unshown || pipe == Pipe::more;
+      }
       if (ended()) {
         pass_on_what_waits(output, sink);
         return;
       }
-      // A quiet look: the sink may bring the screen up to date (after a resize of the window,
-      // or a stop and a continue) while the program writes nothing.
-      if (!output_came) hand_on(sink, nullptr, 0);
+      // At rest, or a quiet look (after a resize of the window, or a stop and a continue, the
+      // screen is drawn again while the program writes nothing), or time for a progress frame.
+      const Clock::time_point now = Clock::now();
+      if (!output_came || now - shown_at >= kShowEvery) {
+        hand_on(sink, nullptr, 0);
+        unshown = false;
+        shown_at = now;
+      }
     }
   }
 

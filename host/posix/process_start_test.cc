@@ -256,6 +256,47 @@ TEST(PosixProcessStarter, BackgroundWriterDoesNotHoldTheRunUp) {
   })));
 }
 
+// The sink is asked to show the output (a call with no bytes) while the program still runs:
+// once its output comes to rest, and while a program keeps writing without a pause. Here the
+// program waits for the show (a file that the sink makes on it) before it goes on, for at most
+// ten seconds; a show that comes only at the end comes too late.
+TEST(PosixProcessStarter, OutputShownWhileTheProgramRuns) {
+  struct Case {
+    std::string story;
+    std::string script;  // the program; "$0" is the file that the sink makes on a show
+  };
+  const Case cases[] = {
+      {"output that comes to rest",
+       "printf before; i=0; while [ ! -e \"$0\" ] && [ $i -lt 1000 ]; do sleep 0.01; "
+       "i=$((i+1)); done; printf after"},
+      {"output that keeps coming",
+       "yes before & i=0; while [ ! -e \"$0\" ] && [ $i -lt 1000 ]; do sleep 0.01; "
+       "i=$((i+1)); done; kill $!; wait; printf after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    const ScratchFolder scratch;
+    const std::string shown = (scratch.path() / "shown").string();
+    EXPECT_TRUE(child_passed(status_of_detached_child([&](ChildChecks& check) {
+      std::string output;
+      std::size_t before_the_show = std::string::npos;  // the bytes that had come by then
+      const OutputSink sink = [&](std::string_view bytes) {
+        output.append(bytes);
+        if (!bytes.empty() || output.empty() || before_the_show != std::string::npos) return;
+        before_the_show = output.size();
+        write_file(shown, "");
+      };
+      make_posix_process_starter()->run("/bin/sh", {"-c", c.script, shown}, {"PATH=/usr/bin:/bin"},
+                                        &sink);
+      check(output.starts_with("before") && output.ends_with("after"),
+            "the program's output was not passed on");
+      check(before_the_show != std::string::npos && before_the_show < output.size() &&
+                output.find("after") >= before_the_show,
+            "no show while the program ran");
+    })));
+  }
+}
+
 // What the program wrote before it ended is passed on whole, also what is still in the pipe
 // when the run learns of the end: here the sink holds the run up until the program has ended.
 TEST(PosixProcessStarter, OutputLeftInThePipeIsPassedOn) {

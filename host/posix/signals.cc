@@ -26,22 +26,65 @@ volatile sig_atomic_t g_end_signal = 0;
 int g_pipe[2] = {-1, -1};
 struct sigaction g_before_crash[NSIG];
 
-// The signals ignored when this process started (when it first came here: a child made by
-// fork, as the tests make them, notes its own).
+// What this process knows of the dispositions that it found when it started (when it first came
+// here: a child made by fork, as the tests make them, notes its own): the signals looked at, and
+// of those the ones that were ignored. A signal is looked at when the run first sets it, in the
+// same call, or when it is first asked about.
+sigset_t g_looked_at;
 sigset_t g_ignored_at_entry;
 pid_t g_entry_noted_by = 0;
+// The signals whose disposition this process has set (but those that it found ignored at its
+// start): a program that it starts gets them in their default handling.
+sigset_t g_set_by_run;
 
-void note_entry() {
+void forget_entry_of_another_process() {
   if (g_entry_noted_by == getpid()) return;
+  sigemptyset(&g_looked_at);
   sigemptyset(&g_ignored_at_entry);
-  for (int number = 1; number < NSIG; ++number) {
-    struct sigaction now {};
-    if (sigaction(number, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
-        now.sa_handler == SIG_IGN) {
-      sigaddset(&g_ignored_at_entry, number);
-    }
-  }
+  sigemptyset(&g_set_by_run);
   g_entry_noted_by = getpid();
+}
+
+// Notes the disposition that the signal had when the process started, unless it is known.
+void note_start(int number, const struct sigaction& found) {
+  if (sigismember(&g_looked_at, number) == 1) return;
+  sigaddset(&g_looked_at, number);
+  if ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN) {
+    sigaddset(&g_ignored_at_entry, number);
+  }
+}
+
+// Gives the signal the disposition and notes the one that it had.
+void set_disposition(int number, const struct sigaction& action) {
+  struct sigaction found {};
+  if (sigaction(number, &action, &found) != 0) return;
+  note_start(number, found);
+  sigaddset(&g_set_by_run, number);
+}
+
+// The same, unless the signal was ignored when the process started: then it is ignored again at
+// once. The caller holds every signal off meanwhile, so that none comes in between; setting it
+// ignored again discards one that waits.
+void set_unless_ignored(int number, const struct sigaction& action) {
+  struct sigaction found {};
+  if (sigaction(number, &action, &found) != 0) return;
+  note_start(number, found);
+  if (ignored_at_start(number)) {
+    sigaction(number, &found, nullptr);
+  } else {
+    sigaddset(&g_set_by_run, number);
+  }
+}
+
+void ignore(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  struct sigaction found {};
+  if (sigaction(number, &action, &found) != 0) return;
+  note_start(number, found);
+  // One ignored at the start stays ignored for the programs that the run starts too.
+  if (!ignored_at_start(number)) sigaddset(&g_set_by_run, number);
 }
 
 void on_end_request(int number) {
@@ -91,75 +134,94 @@ void make_pipe() {
   g_pipe[1] = ends[1];
 }
 
-void handle(int number, void (*handler)(int), const sigset_t& mask) {
+// A handler whose interrupted calls go on: every wait that must notice an end request watches
+// the pipe.
+struct sigaction handler_action(void (*handler)(int), const sigset_t& mask) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = mask;
-  // Interrupted calls go on: every wait that must notice an end request watches the pipe.
   action.sa_flags = SA_RESTART;
-  sigaction(number, &action, nullptr);
-}
-
-// A signal that ends or stops the process is handled unless it was ignored when the process
-// started: then it stays ignored.
-void handle_unless_ignored(int number, void (*handler)(int), const sigset_t& mask) {
-  if (!ignored_at_start(number)) handle(number, handler, mask);
+  return action;
 }
 
 }  // namespace
 
-bool ignored_at_start(int number) { return sigismember(&g_ignored_at_entry, number) == 1; }
+// Async-signal-safe: a signal not looked at yet is looked at with sigaction(2), which is.
+bool ignored_at_start(int number) {
+  if (sigismember(&g_looked_at, number) != 1) {
+    struct sigaction found {};
+    if (sigaction(number, nullptr, &found) != 0) return false;
+    note_start(number, found);
+  }
+  return sigismember(&g_ignored_at_entry, number) == 1;
+}
 
 const std::vector<int>& ignored() {
-  note_entry();
-  static std::vector<int> defaults_for_programs;
+  forget_entry_of_another_process();
+  static std::vector<int> ignored_by_the_run;
   static pid_t made_by = 0;
   if (made_by != getpid()) {
-    defaults_for_programs.clear();
+    ignored_by_the_run.clear();
     const auto add = [](int number) {
-      if (!ignored_at_start(number)) defaults_for_programs.push_back(number);
+      if (!ignored_at_start(number)) ignored_by_the_run.push_back(number);
     };
     for (int number : kWriteSignals) add(number);
     for (int number : kInterrupts) add(number);
     made_by = getpid();
   }
-  return defaults_for_programs;
+  return ignored_by_the_run;
+}
+
+sigset_t defaults_for_programs() {
+  sigset_t defaults = g_set_by_run;
+  for (int number : ignored()) sigaddset(&defaults, number);
+  return defaults;
 }
 
 void ignore_write_signals() {
-  note_entry();
-  for (int number : kWriteSignals) signal(number, SIG_IGN);
+  forget_entry_of_another_process();
+  for (int number : kWriteSignals) ignore(number);
 }
 
 void install_handlers() {
   static bool done = false;
   if (done) return;
   done = true;
-  note_entry();
+  forget_entry_of_another_process();
   make_pipe();
-  for (int number : kWriteSignals) signal(number, SIG_IGN);
-  for (int number : kInterrupts) signal(number, SIG_IGN);
+  // Every signal held off while the dispositions change, so that none comes while one that was
+  // ignored at the start is handled for a moment.
+  sigset_t everything;
+  sigset_t before;
+  sigfillset(&everything);
+  sigprocmask(SIG_BLOCK, &everything, &before);
+  for (int number : kWriteSignals) ignore(number);
+  for (int number : kInterrupts) ignore(number);
 
   sigset_t mask;
   sigemptyset(&mask);
-  for (int number : kEndRequests) handle_unless_ignored(number, on_end_request, mask);
+  const struct sigaction end_request = handler_action(on_end_request, mask);
+  for (int number : kEndRequests) set_unless_ignored(number, end_request);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
-    handle_unless_ignored(number, on_end_request, mask);
+    set_unless_ignored(number, end_request);
   }
-  handle(SIGWINCH, on_window_change, mask);
-  handle(SIGCONT, on_continue, mask);
+  set_disposition(SIGWINCH, handler_action(on_window_change, mask));
+  set_disposition(SIGCONT, handler_action(on_continue, mask));
   // A stop's handler runs with the other stops held off, so that a stop that comes meanwhile
   // waits for its own turn.
   for (int number : kStops) sigaddset(&mask, number);
-  for (int number : kStops) handle_unless_ignored(number, on_stop, mask);
+  for (int number : kStops) set_unless_ignored(number, handler_action(on_stop, mask));
 
   for (int number : kCrashes) {
     struct sigaction action {};
     action.sa_sigaction = on_crash;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO;
-    sigaction(number, &action, &g_before_crash[number]);
+    if (sigaction(number, &action, &g_before_crash[number]) != 0) continue;
+    note_start(number, g_before_crash[number]);
+    sigaddset(&g_set_by_run, number);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool end_requested() { return g_end_signal != 0; }

@@ -18,6 +18,8 @@
 //   process as it would have.
 #pragma once
 
+#include <signal.h>
+
 #include <vector>
 
 namespace hof::signals {
@@ -32,6 +34,11 @@ void install_handlers();
 // default handling (a handled signal goes back to its default at exec by itself): those that
 // the run ignores on its own, not those that it found ignored at its start.
 const std::vector<int>& ignored();
+
+// The signals that a program started gets in their default handling: those of ignored(), and
+// every other one whose disposition the run has set (its handlers). A handler goes back to its
+// default at exec by itself; named here, the start need not look at its disposition first.
+sigset_t defaults_for_programs();
 
 // True once an end request has arrived.
 bool end_requested();

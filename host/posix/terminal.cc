@@ -73,7 +73,19 @@ int Terminal::foreground_group() {
   return terminal < 0 ? -1 : calls_->foreground(terminal);
 }
 
-bool Terminal::may_draw() { return holds(holder_) && foreground_is_ours(); }
+// While the run holds the terminal its foreground changes only with a stop, a continue or a
+// command, each of which moves the holder or notes a change: the answer that the terminal gave
+// last holds until then. While a command holds it, the command may give the foreground to whom
+// it likes: the terminal is asked every time.
+bool Terminal::may_draw() {
+  const unsigned changes = changes_;
+  const Holder holder = holder_;
+  if (!holds(holder)) return false;
+  if (holder == Holder::run && foreground_confirmed_ == changes) return true;
+  const bool ours = foreground_is_ours();
+  if (ours && holder == Holder::run) foreground_confirmed_ = changes;
+  return ours;
+}
 
 bool Terminal::foreground_is_ours() {
   const int foreground = foreground_group();
@@ -93,10 +105,10 @@ void Terminal::take_over() {
   if (!saved_ && !save_settings(terminal)) return;
   wanted_ = Settings::runs;
   if (!in_foreground()) {
-    holder_ = Holder::other;
+    set_holder(Holder::other);
     return;
   }
-  holder_ = Holder::run;
+  set_holder(Holder::run);
   in_force_ = Settings::runs;
   calls_->set_settings(terminal, runs_);
 }
@@ -116,7 +128,7 @@ void Terminal::end() {
   // own come back after it.
   give_back();
   if (in_foreground()) send_handback(kHandbackWaitMs);
-  holder_ = Holder::other;
+  set_holder(Holder::other);
   if (!saved_) return;
   const StopsHeldOff held;
   wanted_ = Settings::operators;
@@ -164,7 +176,7 @@ void Terminal::wait_for_foreground(bool after_a_command) {
 void Terminal::lend_to(int group) {
   if (group <= 0) return;
   borrower_ = group;
-  if (holder_ == Holder::run) holder_ = Holder::command;
+  if (holder_ == Holder::run) set_holder(Holder::command);
   const int terminal = fd();
   if (terminal >= 0 && calls_->foreground(terminal) == calls_->own_group()) {
     calls_->set_foreground(terminal, group);
@@ -202,7 +214,7 @@ void Terminal::take_back() {
   if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
   borrower_ = 0;
   command_stopped_ = false;
-  if (holder_ == Holder::command) holder_ = in_foreground() ? Holder::run : Holder::other;
+  if (holder_ == Holder::command) set_holder(in_foreground() ? Holder::run : Holder::other);
 }
 
 // Only from the command's own group, or from a group with no process left (a command that took
@@ -228,6 +240,7 @@ void Terminal::stop(int number) {
 
 void Terminal::continue_signal() {
   ++continues_;
+  ++changes_;
   redraw_ = true;
   if (!stopping_) continue_pending_ = true;
 }
@@ -251,7 +264,7 @@ void Terminal::crash() {
     if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
   }
   hand_back_now();
-  holder_ = Holder::nobody;
+  set_holder(Holder::nobody);
 }
 
 // True when the process was stopped and has been continued (a SIGCONT came meanwhile).
@@ -295,7 +308,7 @@ void Terminal::continued(bool went_on) {
   const int command = borrower_;
   const bool lent = command > 0 && foreground == command;
   if (foreground == own || lent) {
-    holder_ = command > 0 ? Holder::command : Holder::run;
+    set_holder(command > 0 ? Holder::command : Holder::run);
   } else {
     lose_screen(Holder::other);
   }
@@ -323,14 +336,14 @@ void Terminal::take_over_again(int terminal) {
   if (!calls_->get_settings(terminal, now) || !same_settings(now, runs_)) {
     calls_->set_settings(terminal, runs_);
   }
-  holder_ = Holder::run;
+  set_holder(Holder::run);
 }
 
 // Someone else may use the terminal from now on; nothing is drawn until it is the run's again.
 // From the background the settings in force are the foreground's, whatever they are: a stop that
 // ran no handler left the run's own behind, which the shell then replaces with its own.
 void Terminal::lose_screen(Holder now) {
-  holder_ = now;
+  set_holder(now);
   if (in_force_ != Settings::operators && !in_foreground()) in_force_ = Settings::operators;
 }
 
@@ -340,7 +353,7 @@ void Terminal::lose_screen(Holder now) {
 void Terminal::let_go() {
   const bool foreground = in_foreground();
   if (holds(holder_) && in_force_ != Settings::operators && foreground) send_handback(0);
-  holder_ = Holder::nobody;
+  set_holder(Holder::nobody);
   if (!foreground) in_force_ = Settings::operators;
 }
 
@@ -362,7 +375,7 @@ void Terminal::hand_back_now() {
 void Terminal::enter(const TerminalState& state) {
   const int terminal = fd();
   if (!saved_ && terminal >= 0) save_settings(terminal);
-  holder_ = state.holder;
+  set_holder(state.holder);
   wanted_ = state.wanted;
   in_force_ = state.in_force;
   borrower_ = state.borrower;
@@ -373,7 +386,7 @@ void Terminal::reset() {
   const int terminal = fd_.exchange(given_fd_);
   if (given_fd_ == kOpenAtFirstUse && terminal >= 0) close(terminal);
   saved_ = false;
-  holder_ = Holder::other;
+  set_holder(Holder::other);
   wanted_ = Settings::operators;
   in_force_ = Settings::operators;
   borrower_ = 0;

@@ -155,6 +155,11 @@ class Terminal {
     return bytes;
   }
 
+  // Every change of the holder, and every continue, makes may_draw ask the terminal again.
+  void set_holder(Holder holder) {
+    ++changes_;
+    holder_ = holder;
+  }
   bool save_settings(int terminal);
   bool stop_once(int number);
   void wait_for_foreground(bool after_a_command);
@@ -185,6 +190,10 @@ class Terminal {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> continue_pending_{false};
   std::atomic<bool> redraw_{false};
+  // Changes that may have moved the foreground, and the count of them at which may_draw last
+  // found the foreground the run's own.
+  std::atomic<unsigned> changes_{1};
+  std::atomic<unsigned> foreground_confirmed_{0};
   std::array<char, kHandbackRoom> handback_ = first_handback();
   std::atomic<std::size_t> handback_size_{sequence::kHandback.size()};
   static_assert(sequence::kHandback.size() <= kHandbackRoom);

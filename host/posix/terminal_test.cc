@@ -451,8 +451,11 @@ TEST(PosixTerminal, WhatTheRunMayDraw) {
     terminal.stop(SIGTSTP);
     check(terminal.may_draw(), "may not draw after a continue in the foreground");
 
+    // While the run has the terminal, its foreground moves only with a stop or a continue, which
+    // the run hears of: here "bg", a continue in the background.
     const pid_t other = start_other_group();
     tty.hand_foreground_to(other);
+    terminal.continue_signal();
     check(!terminal.may_draw(), "may draw while another group has the foreground");
     played.calls.while_stopped = [&](int) {
       check(!terminal.may_draw(), "may draw while stopped again in the background");
@@ -460,7 +463,6 @@ TEST(PosixTerminal, WhatTheRunMayDraw) {
       check(!terminal.may_draw(), "may draw before the terminal is the run's again");
       return true;
     };
-    terminal.continue_signal();  // in the background
     terminal.settle_continue();
     check(terminal.may_draw(), "may not draw once back in the foreground");
 

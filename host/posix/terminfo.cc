@@ -19,6 +19,10 @@ namespace {
 constexpr int kLegacyMagic = 0432;       // numbers of 16 bits
 constexpr int kWideNumberMagic = 01036;  // numbers of 32 bits
 constexpr std::string_view kSystemFolder = "/usr/share/terminfo";
+// The places of two standard capabilities, in term(5)'s order: the boolean bce and the string
+// ech.
+constexpr std::size_t kBackColourErase = 28;
+constexpr std::size_t kEraseCharacters = 37;
 constexpr std::string_view kFixedFolders[] = {"/etc/terminfo", "/lib/terminfo", kSystemFolder};
 
 // Reads a compiled entry front to back; any step beyond its end, or a negative count, makes it
@@ -87,6 +91,38 @@ std::optional<std::string_view> string_at(std::string_view table, std::size_t of
   const std::size_t end = table.find('\0', offset);
   if (end == std::string_view::npos) return std::nullopt;
   return table.substr(offset, end - offset);
+}
+
+// The standard part of a compiled entry, which the reader steps over: its booleans, its string
+// offsets and its string table; nullopt when it does not lie within the bytes.
+struct StandardPart {
+  std::size_t number_size;  // 2 in the legacy format, 4 in the one with 32-bit numbers
+  std::string_view booleans;
+  std::vector<int> string_offsets;
+  std::string_view string_table;
+};
+
+std::optional<StandardPart> standard_part(EntryReader& reader) {
+  const int magic = reader.number();
+  if (magic != kLegacyMagic && magic != kWideNumberMagic) return std::nullopt;
+  StandardPart part;
+  part.number_size = magic == kLegacyMagic ? 2 : 4;
+  const std::size_t names_size = reader.count();
+  const std::size_t booleans = reader.count();
+  const std::size_t numbers = reader.count();
+  const std::size_t strings = reader.count();
+  const std::size_t table_size = reader.count();
+  reader.skip(names_size);
+  part.booleans = reader.take(booleans);
+  reader.skip_to_even();
+  reader.skip(numbers * part.number_size);
+  // More offsets than the entry has bytes for fail the reader before they are made.
+  if (!reader.ok() || strings * 2 > reader.left()) return std::nullopt;
+  part.string_offsets.resize(strings);
+  for (int& offset : part.string_offsets) offset = reader.number();
+  part.string_table = reader.take(table_size);
+  if (!reader.ok()) return std::nullopt;
+  return part;
 }
 
 // A type that names a file of its folder and nothing else.
@@ -172,21 +208,9 @@ std::vector<std::string> entry_files(std::string_view terminal_type, const Searc
 
 std::optional<std::map<std::string, std::string>> extended_strings(std::string_view entry) {
   EntryReader reader(entry);
-  const int magic = reader.number();
-  if (magic != kLegacyMagic && magic != kWideNumberMagic) return std::nullopt;
-  const std::size_t number_size = magic == kLegacyMagic ? 2 : 4;
-  const std::size_t names_size = reader.count();
-  const std::size_t booleans = reader.count();
-  const std::size_t numbers = reader.count();
-  const std::size_t strings = reader.count();
-  const std::size_t table_size = reader.count();
-  reader.skip(names_size);
-  reader.skip(booleans);
-  reader.skip_to_even();
-  reader.skip(numbers * number_size);
-  reader.skip(strings * 2);
-  reader.skip(table_size);
-  if (!reader.ok()) return std::nullopt;
+  const std::optional<StandardPart> standard = standard_part(reader);
+  if (!standard) return std::nullopt;
+  const std::size_t number_size = standard->number_size;
   reader.skip_to_even();
   std::map<std::string, std::string> found;
   // An entry without extended capabilities ends here.
@@ -298,25 +322,48 @@ CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
   return shapes;
 }
 
-std::map<std::string, std::string> entry_strings(std::string_view terminal_type,
-                                                 const SearchPlaces& places) {
-  for (const std::string& file : entry_files(terminal_type, places)) {
-    const std::optional<std::string> bytes = read_entry_file(file);
-    if (!bytes) continue;
-    if (auto strings = extended_strings(*bytes)) return std::move(*strings);
-  }
-  return {};
+Erasing erasing_of(std::string_view entry) {
+  EntryReader reader(entry);
+  const std::optional<StandardPart> standard = standard_part(reader);
+  if (!standard) return {};
+  const std::vector<int>& offsets = standard->string_offsets;
+  Erasing erasing;
+  // A boolean is 1 when set; 0 absent, and -2 cancelled.
+  erasing.in_background =
+      standard->booleans.size() > kBackColourErase && standard->booleans[kBackColourErase] == 1;
+  erasing.characters =
+      offsets.size() > kEraseCharacters && offsets[kEraseCharacters] >= 0 &&
+      string_at(standard->string_table, static_cast<std::size_t>(offsets[kEraseCharacters]));
+  return erasing;
 }
 
-CursorShapes terminal_cursor_shapes() {
+std::optional<std::string> entry_bytes(std::string_view terminal_type, const SearchPlaces& places) {
+  for (const std::string& file : entry_files(terminal_type, places)) {
+    std::optional<std::string> bytes = read_entry_file(file);
+    if (bytes && extended_strings(*bytes)) return bytes;
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, std::string> entry_strings(std::string_view terminal_type,
+                                                 const SearchPlaces& places) {
+  const std::optional<std::string> bytes = entry_bytes(terminal_type, places);
+  if (!bytes) return {};
+  return extended_strings(*bytes).value_or(std::map<std::string, std::string>{});
+}
+
+Description terminal_description() {
+  const std::optional<std::string> bytes =
+      entry_bytes(variable("TERM").value_or(""), search_places());
+  if (!bytes) return Description{cursor_shapes(std::nullopt, std::nullopt), Erasing{}};
   const std::map<std::string, std::string> strings =
-      entry_strings(variable("TERM").value_or(""), search_places());
+      extended_strings(*bytes).value_or(std::map<std::string, std::string>{});
   const auto capability = [&strings](const char* name) -> std::optional<std::string> {
     const auto found = strings.find(name);
     if (found == strings.end()) return std::nullopt;
     return found->second;
   };
-  return cursor_shapes(capability("Ss"), capability("Se"));
+  return Description{cursor_shapes(capability("Ss"), capability("Se")), erasing_of(*bytes)};
 }
 
 }  // namespace hof::terminfo

@@ -1,9 +1,11 @@
 // The terminal's own description, read from its compiled terminfo entry without a terminal
 // library: the entry of TERM, looked for where terminfo(5) says, in the compiled format of
 // term(5) (the legacy one, with 16-bit numbers, and the one with 32-bit numbers). The run takes
-// only the cursor's shapes from it, two of the extended string capabilities: Ss, which sets a
-// shape by its DECSCUSR number, and Se, which gives the terminal its own shape back. A type
-// without a readable, well-formed entry has neither: its cursor's shape is never touched.
+// the cursor's shapes from it, two of the extended string capabilities: Ss, which sets a
+// shape by its DECSCUSR number, and Se, which gives the terminal its own shape back; and how
+// it erases (bce and ech, see screen/frame_painter.h). A type without a readable, well-formed
+// entry has none of them: its cursor's shape is never touched, and only blanks in its own
+// colours are erased, a row's tail or the screen at a time.
 //
 // The entry is read once, at the start, and the bytes it gives are kept: the hand-back that the
 // stop and crash handlers send is built from them beforehand.
@@ -67,12 +69,24 @@ bool is_cursor_shape(std::string_view bytes);
 CursorShapes cursor_shapes(const std::optional<std::string>& set_shape,
                            const std::optional<std::string>& own_shape);
 
-// The extended string capabilities of the first of the type's entry files that is a readable,
-// well-formed entry (a regular file, read without waiting); empty when none is.
+// What a compiled entry says of erasing: its boolean bce ("back_color_erase", the 29th) and
+// whether it holds the string ech ("erase_chars", the 38th). Neither for an entry that is not
+// well formed.
+Erasing erasing_of(std::string_view entry);
+
+// The bytes of the first of the type's entry files that is a readable, well-formed entry (a
+// regular file, read without waiting); nullopt when none is.
+std::optional<std::string> entry_bytes(std::string_view terminal_type, const SearchPlaces& places);
+
+// The extended string capabilities of that entry; empty when there is none.
 std::map<std::string, std::string> entry_strings(std::string_view terminal_type,
                                                  const SearchPlaces& places);
 
-// The shapes of the terminal that TERM names.
-CursorShapes terminal_cursor_shapes();
+// What the run takes from the description of the terminal that TERM names, read once.
+struct Description {
+  CursorShapes shapes;
+  Erasing erasing;
+};
+Description terminal_description();
 
 }  // namespace hof::terminfo

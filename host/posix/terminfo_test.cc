@@ -35,6 +35,8 @@ struct HandMadeEntry {
   bool wide_numbers = false;
   std::string names = "hof|a terminal made by hand";
   int booleans = 3;
+  // The booleans' bytes, where a test sets them (1 set, 0 absent, -2 cancelled); else each set.
+  std::vector<char> boolean_values;
   int numbers = 2;
   std::vector<std::optional<std::string>> strings = {"\x1b[H", std::nullopt, "\x1b[2J"};
   bool extended = true;
@@ -68,14 +70,18 @@ std::string compiled(const HandMadeEntry& entry) {
     if (value) table += *value + '\0';
   }
   std::string out;
+  const std::string booleans =
+      entry.boolean_values.empty()
+          ? std::string(static_cast<std::size_t>(entry.booleans), '\1')
+          : std::string(entry.boolean_values.begin(), entry.boolean_values.end());
   put16(out, entry.wide_numbers ? 01036 : 0432);
   put16(out, size_of(names));
-  put16(out, entry.booleans);
+  put16(out, size_of(booleans));
   put16(out, entry.numbers);
   put16(out, static_cast<int>(offsets.size()));
   put16(out, size_of(table));
   out += names;
-  out += std::string(static_cast<std::size_t>(entry.booleans), '\1');
+  out += booleans;
   pad_to_even(out);
   // Numbers that need the 32 bits where the format has them.
   const int number_base = entry.wide_numbers ? 70000 : 80;
@@ -244,6 +250,52 @@ TEST(Terminfo, SystemEntriesOfXterm) {
     const CursorShapes shapes = cursor_shapes(strings.at("Ss"), strings.at("Se"));
     EXPECT_EQ(visible(shapes.underline), visible("\x1b[3 q"));
     EXPECT_EQ(visible(shapes.own), visible("\x1b[2 q"));
+  }
+}
+
+// bce is the 29th boolean and ech the 38th string: set, absent, cancelled, or beyond the entry's
+// counts; in either format. The system's xterm-256color has both, screen neither (GNU screen
+// erases in its own colours unless told otherwise), vt220 ech alone.
+TEST(Terminfo, ErasingOfTheEntry) {
+  struct Case {
+    const char* story;
+    std::vector<char> booleans;
+    std::size_t strings;  // how many strings the entry has; ech is the 38th
+    bool ech_present;
+    Erasing erasing;
+  };
+  const auto booleans_with = [](char bce, std::size_t count = 40) {
+    std::vector<char> values(count, '\0');
+    if (count > 28) values[28] = bce;
+    return values;
+  };
+  const Case cases[] = {
+      {"both", booleans_with(1), 40, true, {true, true}},
+      {"bce alone", booleans_with(1), 40, false, {true, false}},
+      {"ech alone", booleans_with(0), 40, true, {false, true}},
+      {"bce cancelled", booleans_with(-2), 40, true, {false, true}},
+      {"too few booleans and strings for either", booleans_with(1, 28), 37, true, {false, false}},
+  };
+  for (const bool wide : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.story) + (wide ? ", 32-bit numbers" : ""));
+      HandMadeEntry entry;
+      entry.wide_numbers = wide;
+      entry.boolean_values = c.booleans;
+      entry.strings.assign(c.strings, std::nullopt);
+      if (c.ech_present && c.strings > 37) entry.strings[37] = "\x1b[%p1%dX";
+      entry.strings[0] = "\x1b[Z";
+      EXPECT_EQ(erasing_of(compiled(entry)), c.erasing);
+    }
+  }
+  EXPECT_EQ(erasing_of("not an entry"), Erasing{});
+  for (const auto& [type, erasing] :
+       {std::pair{"xterm-256color", Erasing{true, true}},
+        std::pair{"screen", Erasing{false, false}}, std::pair{"vt220", Erasing{false, true}}}) {
+    SCOPED_TRACE(type);
+    const std::optional<std::string> bytes = entry_bytes(type, SearchPlaces{});
+    ASSERT_TRUE(bytes.has_value()) << "no entry for " << type << " on this system";
+    EXPECT_EQ(erasing_of(*bytes), erasing);
   }
 }
 

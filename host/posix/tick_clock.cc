@@ -12,9 +12,8 @@ class PosixTickClock final : public TickClock {
  public:
   std::uint64_t ticks() override { return static_cast<std::uint64_t>(elapsed_ticks()); }
 
-  std::chrono::milliseconds until_next_tick() override {
-    const double now = elapsed_ticks();
-    const double left_ms = (std::floor(now) + 1.0 - now) * 1000.0 / kTicksPerSecond;
+  std::chrono::milliseconds until_tick(std::uint64_t tick) override {
+    const double left_ms = (static_cast<double>(tick) - elapsed_ticks()) * 1000.0 / kTicksPerSecond;
     const auto whole_ms = static_cast<std::int64_t>(std::ceil(left_ms));
     return std::chrono::milliseconds(whole_ms < 1 ? 1 : whole_ms);
   }

@@ -1,5 +1,5 @@
-// Tests of the POSIX tick clock: it never goes back, it counts 18.2065 ticks a second, and the
-// next tick is never more than one tick period away and comes when its wait is slept.
+// Tests of the POSIX tick clock: it never goes back, it counts 18.2065 ticks a second, and a
+// tick comes when the wait for it is slept, the next one never more than one tick period away.
 #include "host/tick_clock.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ TEST(PosixTickClock, MonotonicWithinOnePeriod) {
     const std::uint64_t now = clock->ticks();
     EXPECT_GE(now, last);
     last = now;
-    const auto wait = clock->until_next_tick();
+    const auto wait = clock->until_tick(now + 1);
     EXPECT_GE(wait.count(), 1);
     EXPECT_LE(wait.count(), 55);
   }
@@ -40,7 +40,7 @@ struct TickStart {
 // Waits for the next tick to begin: sleeps most of the way, then looks without pause; nullopt
 // when none begins within a second.
 std::optional<TickStart> next_tick_start(TickClock& clock) {
-  std::this_thread::sleep_for(clock.until_next_tick() - std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(clock.until_tick(clock.ticks() + 1) - std::chrono::milliseconds(1));
   auto before = Clock::now();  // before the last look that saw the old count
   const std::uint64_t old = clock.ticks();
   const auto deadline = before + std::chrono::seconds(1);
@@ -76,13 +76,14 @@ TEST(PosixTickClock, CountsTicksAtTheTimersRate) {
   EXPECT_GE(ticks / shortest, kRate) << ticks << " ticks in at least " << shortest << " s";
 }
 
-// Sleeping the wait that until_next_tick tells brings the next tick, each time.
-TEST(PosixTickClock, SleepingTheWaitBringsTheNextTick) {
+// Sleeping the wait that until_tick tells brings the tick, each time: the next one, and one a
+// few ticks on.
+TEST(PosixTickClock, SleepingTheWaitBringsTheTick) {
   const auto clock = make_posix_tick_clock();
-  for (int tick = 0; tick < 5; ++tick) {
-    const std::uint64_t before = clock->ticks();
-    std::this_thread::sleep_for(clock->until_next_tick());
-    EXPECT_GT(clock->ticks(), before) << "after waiting for tick " << tick;
+  for (const std::uint64_t ahead : {1, 1, 1, 3, 5}) {
+    const std::uint64_t wanted = clock->ticks() + ahead;
+    std::this_thread::sleep_for(clock->until_tick(wanted));
+    EXPECT_GE(clock->ticks(), wanted) << "after waiting " << ahead << " ticks";
   }
 }
 

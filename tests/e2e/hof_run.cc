@@ -299,7 +299,9 @@ void let_crash_signals_through(PtyOptions& options) {
 
 ::testing::AssertionResult ends_with_the_handback(const std::string& received) {
   static const std::regex kHandback(
-      "\x1b\\[m(\x1b\\(B\x0f)?\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
+      "\x1b\\[m(\x1b\\(B\x0f)?(\x1b"
+      "7\x1b\\[r\x1b"
+      "8)?\x1b\\[\\?7h(\x1b\\[[0-9]* q)?\x1b\\[\\?25h$");
   const std::string tail =
       received.substr(received.size() - std::min<std::size_t>(received.size(), 40));
   if (std::regex_search(tail, kHandback)) return ::testing::AssertionSuccess();

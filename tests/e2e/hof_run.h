@@ -71,8 +71,9 @@ std::string fault_line_pattern(std::string_view fault_text);
 void let_crash_signals_through(PtyOptions& options);
 
 // Whether the bytes that the terminal received end with the whole hand-back (its own colours,
-// the ASCII set where the terminal takes set designations, auto-wrap on, the cursor's own shape
-// where the terminal's entry has one, the cursor shown), not only with its tail.
+// the ASCII set where the terminal takes set designations, the whole window the scroll region
+// where it takes one, auto-wrap on, the cursor's own shape where the terminal's entry has one,
+// the cursor shown), not only with its tail.
 ::testing::AssertionResult ends_with_the_handback(const std::string& received);
 
 // A run of hofrepair in a folder of its own, on a 25 x 80 terminal.

@@ -195,11 +195,11 @@ TEST_F(NormalRunTest, SignalCharactersEndAPauseLikeAnyKey) {
 }
 
 // The end gives the terminal back whole, whatever an interpreter (COMSPEC) did to it directly:
-// here auto-wrap off, the graphics set in G0 and in G1 with G1 shifted in, a blinking bar of a
-// cursor hidden, a red background. The run's last screen stays; its last bytes are the whole
-// hand-back, the cursor's own shape as the terminal's terminfo entry gives it (xterm's Se, a
-// steady block; no shape at all for a type whose entry has no shapes, or that has no entry,
-// since the run never touched it), and no set designations for a PC ANSI terminal.
+// here a band of rows the scroll region, auto-wrap off, the graphics set in G0 and in G1 with G1
+// shifted in, a blinking bar of a cursor hidden, a red background. The run's last screen stays; its
+// last bytes are the whole hand-back, the cursor's own shape as the terminal's terminfo entry gives
+// it (xterm's Se, a steady block; no shape at all for a type whose entry has no shapes, or that has
+// no entry, since the run never touched it), and no set designations for a PC ANSI terminal.
 TEST_F(NormalRunTest, WholeHandBackAtTheEnd) {
   struct Case {
     const char* term;
@@ -207,13 +207,20 @@ TEST_F(NormalRunTest, WholeHandBackAtTheEnd) {
     std::string meddling;  // as printf(1) takes it
     std::string handback;
   };
-  const std::string meddling = "\\033[?7l\\033(0\\033)0\\016\\033[5 q\\033[?25l\\033[41m";
+  const std::string meddling = "\\033[2;5r\\033[?7l\\033(0\\033)0\\016\\033[5 q\\033[?25l\\033[41m";
   const Case cases[] = {
       {"xterm-256color", TerminalCodeset::utf8, meddling,
-       "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[2 q\x1b[?25h"},
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[2 q\x1b[?25h"},
       {"hof-no-such-terminal", TerminalCodeset::utf8, meddling,
-       "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
-      {"vt100", TerminalCodeset::utf8, meddling, "\x1b[m\x1b(B\x0f\x1b[?7h\x1b[?25h"},
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
+      {"vt100", TerminalCodeset::utf8, meddling,
+       "\x1b[m\x1b(B\x0f\x1b"
+       "7\x1b[r\x1b"
+       "8\x1b[?7h\x1b[?25h"},
       {"ansi-bbs", TerminalCodeset::cp437, "\\033[?7l\\033[5 q\\033[?25l\\033[41m",
        "\x1b[m\x1b[?7h\x1b[?25h"},
   };

@@ -62,6 +62,23 @@ TEST_F(PosixFileSystemTest, OpensNamesIgnoringCase) {
   }
 }
 
+// The running user's bulletin is read without its access time being set: one from long ago,
+// before its last change, which the kernel would set on a read, stays as it was.
+TEST_F(PosixFileSystemTest, ReadingLeavesTheAccessTime) {
+  const fs::path bulletin = folder_ / "ZUZAVU.VUZ";
+  write_file(bulletin, "title\r\n" + std::string(2000, 'x') + "\r\n");
+  const timespec times[2] = {{1000000, 0}, {0, UTIME_OMIT}};  // 1970, and the change kept
+  ASSERT_EQ(utimensat(AT_FDCWD, bulletin.c_str(), times, 0), 0);
+  ChannelTable channels(*files_);
+  channels.open_for_input(1, "ZUzavu.vuz", kTestPlace);
+  EXPECT_EQ(channels.read_line(1, kTestPlace), "title");
+  EXPECT_EQ(channels.read_line(1, kTestPlace), std::string(2000, 'x'));
+  channels.close_all(kTestPlace);
+  struct stat after {};
+  ASSERT_EQ(stat(bulletin.c_str(), &after), 0);
+  EXPECT_EQ(after.st_atim.tv_sec, 1000000);
+}
+
 // A new output file takes the upper-case DOS name; an existing one keeps its stored name and
 // holds exactly what was written, its old bytes gone.
 TEST_F(PosixFileSystemTest, OutputFilesNamesAndContents) {

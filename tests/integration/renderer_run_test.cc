@@ -18,10 +18,13 @@ namespace {
 
 constexpr std::size_t kPipePiece = 100;  // the interpreter's output arrives in small pieces
 
+// The pieces, each shown as it comes (the empty piece asks for a frame), as a slow command's
+// output is: the frames in between scroll the terminal.
 std::vector<std::string> pieces_of(const std::string& bytes) {
   std::vector<std::string> pieces;
   for (std::size_t at = 0; at < bytes.size(); at += kPipePiece) {
     pieces.push_back(bytes.substr(at, kPipePiece));
+    pieces.emplace_back();
   }
   return pieces;
 }
