@@ -143,13 +143,11 @@ void on_crash(int number, siginfo_t* info, void*) {
   }
 }
 
+// A self-pipe: never inherited by a command, and non-blocking at both ends, so that a handler's
+// write never waits and a drain ends when the pipe is empty.
 void make_pipe(int (&pipe_ends)[2]) {
   int ends[2];
-  if (pipe(ends) != 0) return;
-  for (int end : ends) {
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-  }
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
   pipe_ends[0] = ends[0];
   pipe_ends[1] = ends[1];
 }
