@@ -1,8 +1,9 @@
 // The keyboard seam: the terminal's input queue, watched without being read.
 //
 // A key-down event is a byte arriving in the queue. The pause only watches the queue's length,
-// so the keys stay typed ahead for whatever reads the terminal next. Only the fault report's key
-// prompt reads and discards keys.
+// so the keys stay typed ahead for whatever reads the terminal next; it throws them away only
+// when the queue is full and could not show the next key (make_room). Only the fault report's
+// key prompt reads keys, and discards those that wait.
 #pragma once
 
 #include <chrono>

@@ -28,7 +28,7 @@ namespace hof::signals {
 // SIGPIPE and SIGXFSZ ignored. For the parts that write (files, standard output) on their own.
 void ignore_write_signals();
 
-// Every disposition of the run, made once; the self-pipe too.
+// Every disposition of the run, made once; the two self-pipes too.
 void install_handlers();
 
 // The signals that this process ignores and a program that it starts must get back in their
@@ -44,8 +44,8 @@ sigset_t defaults_for_programs();
 // True once an end request has arrived.
 bool end_requested();
 
-// The self-pipe's read end, readable for good once an end request has arrived; -1 before
-// install_handlers().
+// The read end of the end request's self-pipe, readable for good once an end request has
+// arrived; -1 before install_handlers().
 int end_fd();
 
 // The read end of the wake pipe, readable once a resize, a continue or a stop has been handled
