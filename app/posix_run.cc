@@ -71,10 +71,10 @@ void set_up(PosixRun& run) {
   run.processes = make_posix_process_starter();
   run.system = make_posix_system_state();
   run.channels = std::make_unique<ChannelTable>(*run.files);
-  run.console = std::make_unique<ConsoleServices>(
-      ConsoleHost{*run.display, *run.keyboard, *run.clock, *run.processes, *run.streams,
-                  *run.system},
-      *run.channels);
+  run.console =
+      std::make_unique<ConsoleServices>(ConsoleHost{*run.display, *run.keyboard, *run.clock,
+                                                    *run.processes, *run.streams, *run.system},
+                                        *run.channels);
   run.console->start_up();
   run.report_reserve = std::make_unique_for_overwrite<char[]>(report_reserve_size(
       DisplaySize{run.console->console().screen.rows, run.console->console().screen.columns}));

@@ -21,8 +21,8 @@
 #include "host/standard_streams.h"
 #include "host/system_state.h"
 #include "host/tick_clock.h"
-#include "services/console.h"
 #include "services/channel_table.h"
+#include "services/console.h"
 #include "services/run_error.h"
 
 namespace hof {

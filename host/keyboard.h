@@ -1,8 +1,9 @@
 // The keyboard seam: the terminal's input queue, watched without being read.
 //
 // A key-down event is a byte arriving in the queue. The pause only watches the queue's length,
-// so the keys stay typed ahead for whatever reads the terminal next. Only the fault report's key
-// prompt reads and discards keys.
+// so the keys stay typed ahead for whatever reads the terminal next; it throws them away only
+// when the queue is full and could not show the next key (make_room). Only the fault report's
+// key prompt reads keys, and discards those that wait.
 #pragma once
 
 #include <chrono>
@@ -18,8 +19,8 @@ class Keyboard {
   // The number of bytes waiting in the input queue; 0 with no keyboard.
   virtual std::size_t waiting_bytes() = 0;
 
-  // Sleeps until a byte arrives in the queue, the limit passes, a signal comes (a resize, say) or
-  // a request to end the run comes in. Bytes that wait in the queue do not end it, only a byte
+  // Sleeps until a byte arrives in the queue, the limit passes, a signal comes (a resize, say;
+  // also one that came since the last wait returned) or a request to end the run comes in. Bytes that wait in the queue do not end it, only a byte
   // that arrived since the last wait returned (so that one that comes just before the call is not
   // missed): the wait wakes on each key, also while the keys before it stay typed ahead.
   virtual void wait_for_input(std::chrono::milliseconds limit) = 0;

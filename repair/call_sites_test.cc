@@ -36,11 +36,9 @@ TEST(CallSitesTest, ManualPageListsEveryAddressWithItsStep) {
   EXPECT_EQ(entries, kCallSites.size());
 }
 
-// Every address of the run has the program's one first group.
-TEST(CallSitesTest, OneFirstGroupForTheWholeProgram) {
-  for (const CallSite& site : kCallSites) {
-    EXPECT_EQ(site.place.segment, site::kCodeSegment) << site.step;
-  }
+// Addresses that operators have seen in reports stay as they were published. (Every site takes
+// the table's one first group by the form of the table itself.)
+TEST(CallSitesTest, PublishedAddressesStay) {
   EXPECT_EQ(format_place(site::kShowPlainFile), "EC4E:1796");
   EXPECT_EQ(format_place(site::kShowColourFile), "EC4E:18D6");
 }

@@ -47,14 +47,12 @@ std::vector<RowScroll> scrolls_to_price(const std::vector<Look>& shown,
   const auto at = [](const std::vector<std::uint64_t>& hashes, int row) {
     return hashes[static_cast<std::size_t>(row)];
   };
-  // in_place[r]: rows 1..r of the target that the terminal shows already; comes_blank[r]: the
-  // same count for blank target rows, which a scroll brings in blank.
-  std::vector<int> in_place(static_cast<std::size_t>(rows) + 1, 0);
+  // blank_gain[r]: over rows 1..r, the blank rows of the target, which a scroll brings in
+  // blank, less the rows that the terminal shows in place already, which it would take out.
   std::vector<int> blank_gain(static_cast<std::size_t>(rows) + 1, 0);
   for (int row = 1; row <= rows; ++row) {
     const bool same = at(shown_rows, row) == at(target_rows, row);
     const bool comes_blank = at(target_rows, row) == blank_hash;
-    in_place[static_cast<std::size_t>(row)] = in_place[static_cast<std::size_t>(row) - 1] + same;
     blank_gain[static_cast<std::size_t>(row)] =
         blank_gain[static_cast<std::size_t>(row) - 1] + (comes_blank ? 1 : 0) - (same ? 1 : 0);
   }

@@ -61,6 +61,7 @@ void open_channel(FileSystem& files,
   }
   const HostFile host = locate_host_file(files, path);
   if (host.match == HostMatch::directory_missing) raise_fault(kPathNotFound, place);
+  if (host.match == HostMatch::refused) raise_fault(fault_of(host.refusal), place);
   HandleGuard guard{files, mode == FileMode::input ? open_input_handle(files, host.path, place)
                                                    : open_output_handle(files, host.path, place)};
   // The same file under another name (a hard or a symbolic link) conflicts as the same name

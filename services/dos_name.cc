@@ -112,6 +112,11 @@ HostFile locate_host_file(FileSystem& files, const DosPath& path) {
         listing.refusal == FileRefusal::path_not_found) {
       return HostFile{"", HostMatch::directory_missing};
     }
+    // A listing that failed part way (a read error) holds no names to go by, and the DOS name
+    // could miss the file that stands there in other letters: the failure is the answer.
+    if (listing.refusal != FileRefusal::none && listing.refusal != FileRefusal::access_denied) {
+      return HostFile{"", HostMatch::refused, listing.refusal};
+    }
     if (listing.refusal != FileRefusal::none) {
       for (std::size_t j = i; j < path.parts.size(); ++j) {
         directory = joined(directory, path.parts[j]);

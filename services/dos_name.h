@@ -16,11 +16,10 @@
 #include <variant>
 #include <vector>
 
+#include "host/file_system.h"
 #include "services/run_error.h"
 
 namespace hof {
-
-class FileSystem;
 
 inline constexpr std::string_view kCurrentDrive = "C:";
 inline constexpr std::size_t kMaxDosPathLength = 129;
@@ -48,7 +47,8 @@ DosPath make_dos_path(std::string_view name, Place place);
 enum class HostMatch {
   found,              // an entry matched
   missing,            // no entry matched: path holds the part's DOS name
-  unlisted,           // a directory could not be listed: path holds the DOS names
+  unlisted,           // a directory may not be listed (no read access): path holds the DOS names
+  refused,            // a directory's listing failed otherwise; refusal says why, path is empty
   directory_missing,  // a directory part matched no entry; path is empty
 };
 
@@ -56,16 +56,19 @@ enum class HostMatch {
 struct HostFile {
   std::string path;  // "sub/ZuZaVu.vuz"; "." for the root
   HostMatch match = HostMatch::missing;
+  FileRefusal refusal = FileRefusal::none;  // refused only
 };
 
 // Matches the parts of the path against the directory entries. Where several entries match a
 // part, one spelled exactly as the part wins, else the first in byte order. A directory that
-// cannot be listed (no read permission, say) is taken to hold the part under its DOS name.
+// may not be listed (no read permission) is taken to hold the part under its DOS name; one whose
+// listing fails otherwise (a read error part way) is refused, with the listing's refusal.
 HostFile locate_host_file(FileSystem& files, const DosPath& path);
 
 // The host path of an existing file of the given name, found as the line files find a file to
-// read: nullopt when the name breaks the name rules or a part of it matches no entry. The file
-// may still turn out not to open (a directory, no permission, a directory that is not listed).
+// read: nullopt when the name breaks the name rules, a part of it matches no entry or a
+// directory's listing fails. The file may still turn out not to open (a directory, no
+// permission, a directory that is not listed).
 std::optional<std::string> find_host_file(FileSystem& files, std::string_view name);
 
 }  // namespace hof

@@ -856,6 +856,30 @@ TEST(LineFileTest, DirectoryInPlaceOfFile) {
   EXPECT_TRUE(files.record().created.empty());
 }
 
+// A folder whose listing fails for another reason than access (a read error part way) is that
+// failure's fault, for input and for output: never "File not found" for a file that stands there
+// in other letters, and no new file beside one of the same name in other letters.
+TEST(LineFileTest, FailedFolderListingIsItsFault) {
+  const std::pair<FileRefusal, int> rows[] = {
+      {FileRefusal::device_error, kDeviceIoError},
+      {FileRefusal::no_memory, kOutOfMemory},
+      {FileRefusal::no_free_handle, kTooManyFiles},
+      {FileRefusal::other, kPathFileAccessError},
+  };
+  for (const auto& [refusal, fault] : rows) {
+    SCOPED_TRACE("refusal " + std::to_string(static_cast<int>(refusal)));
+    FakeFileSystem files;
+    files.add_file("zuzavu.vuz", "title\r\n");
+    files.add_file("newhof.asc", "old\r\n");
+    files.refuse(".", Call::list, refusal);
+    ChannelTable channels(files);
+    EXPECT_EQ(fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); }), fault);
+    EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); }), fault);
+    EXPECT_TRUE(files.record().created.empty());
+    EXPECT_EQ(files.open_handle_count(), 0u);
+  }
+}
+
 // A table that goes away closes its files without writing out.
 TEST(LineFileTest, DestroyedTableReleasesHandles) {
   FakeFileSystem files;

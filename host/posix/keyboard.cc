@@ -1,7 +1,8 @@
 // The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
 // with FIONREAD, waited on with an edge-triggered epoll(7), and read only by read_key (which
 // polls). Every wait also watches the end request's self-pipe, so a request to end the run wakes
-// it at once.
+// it at once; a wait for input watches the wake pipe too, so that a resize, a continue or a stop
+// that came just before it began is drawn at once, not at the next key.
 //
 // The key that ends a pause stays typed ahead, so the queue polls readable for the rest of the
 // run; a wait for input that polled the terminal would return at once, and one that left it out
@@ -67,14 +68,16 @@ class PosixKeyboard final : public Keyboard {
       wait(terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0, limit_ms);
       return;
     }
-    epoll_event events[2];
-    // A signal (a resize, a continue) ends the wait too: the caller looks again at once.
-    const int ready = epoll_wait(arrivals_, events, 2, limit_ms);
+    epoll_event events[3];
+    // A signal (a resize, a continue) ends the wait too: the caller looks again at once. One that
+    // came just before the wait began, which cannot interrupt it, left a byte in the wake pipe.
+    const int ready = epoll_wait(arrivals_, events, 3, limit_ms);
     for (int i = 0; i < ready; ++i) {
       // A terminal that hung up would report itself for ever: from now on there is no keyboard.
       if (events[i].data.fd == terminal_ && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
         hung_up_ = true;
       }
+      if (events[i].data.fd == signals::wake_fd()) signals::drain_wakes();
     }
   }
 
@@ -153,7 +156,7 @@ class PosixKeyboard final : public Keyboard {
 
   // Whether the watch of arrivals is in place: the terminal, edge-triggered (each byte that
   // arrives reports itself once, however many wait, until a wait takes the report), and the
-  // end request's self-pipe once it is there. Made at the first wait.
+  // end request's self-pipe and the wake pipe once they are there. Made at the first wait.
   bool watching_arrivals() {
     if (terminal_ < 0 || hung_up_) return false;
     if (arrivals_ < 0) {
@@ -170,6 +173,9 @@ class PosixKeyboard final : public Keyboard {
     if (!end_watched_ && signals::end_fd() >= 0) {
       end_watched_ = add_to(arrivals_, signals::end_fd(), EPOLLIN);
     }
+    if (!wake_watched_ && signals::wake_fd() >= 0) {
+      wake_watched_ = add_to(arrivals_, signals::wake_fd(), EPOLLIN);
+    }
     return true;
   }
 
@@ -185,6 +191,7 @@ class PosixKeyboard final : public Keyboard {
   int arrivals_ = -1;  // the epoll instance of the waits for input; -1 until the first
   bool arrivals_tried_ = false;
   bool end_watched_ = false;
+  bool wake_watched_ = false;
 };
 
 }  // namespace

@@ -140,6 +140,33 @@ TEST(PosixKeyboard, WaitForInputSleepsItsLimit) {
   })));
 }
 
+// A resize, a continue or a stop that comes just before a wait for input (after the pause's last
+// look at the screen, before it sleeps) ends that wait as one during it does, so that the screen
+// is drawn again at once rather than at the next key; and only that wait: the next one sleeps
+// its limit. A wait that missed the signal would sleep past the child's own bound.
+TEST(PosixKeyboard, SignalJustBeforeAWaitEndsIt) {
+  for (const int number : {SIGWINCH, SIGCONT, SIGTSTP}) {
+    SCOPED_TRACE(sigabbrev_np(number));
+    EXPECT_TRUE(child_passed(
+        status_of_child_at_keyboard([&](ChildTerminal&, Keyboard& keyboard, ChildChecks& check) {
+          signals::install_handlers();
+          keyboard.wait_for_input(milliseconds(0));  // the watch is made at the first wait
+          controlling_terminal().take_redraw();
+          // The child leads its session, so that the system discards the stop of SIGTSTP: its
+          // handler gives the terminal back and takes it again at once.
+          raise(number);
+          keyboard.wait_for_input(kLongerThanTheChildMayLive);
+          check(controlling_terminal().take_redraw(), "no redraw asked for");
+          constexpr milliseconds kLimit{150};
+          const auto start = Clock::now();
+          keyboard.wait_for_input(kLimit);
+          const auto slept = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+          check(slept >= kLimit, "the next wait ended after " + std::to_string(slept.count()) +
+                                     " ms: the signal woke it too");
+        })));
+  }
+}
+
 struct KeyCase {
   const char* story;
   std::string key;

@@ -115,7 +115,10 @@ class RunningProgram {
   explicit RunningProgram(pid_t pid) : pid_(pid), pidfd_(open_pidfd(pid)) {
     controlling_terminal().lend_to(pid_);
   }
+  // A wait cut short by a failure of the sink (no memory to show the output) ends the program's
+  // group as an end request does, so that no process of it is left running and unwaited.
   ~RunningProgram() {
+    if (!reaped_) end_group();
     controlling_terminal().take_back();
     if (pidfd_ >= 0) close(pidfd_);
   }
@@ -205,8 +208,8 @@ class RunningProgram {
   bool reaped(int options) {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, options);
-    if (done < 0) return errno != EINTR;  // no such child any more
-    return done != 0;
+    if (done < 0) return reaped_ = errno != EINTR;  // no such child any more
+    return reaped_ = done != 0;
   }
 
   // True once the program has ended (and is reaped). A program that stops (Ctrl-Z, or a read
@@ -214,9 +217,9 @@ class RunningProgram {
   bool ended() {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
-    if (done < 0) return errno != EINTR;  // no such child any more
+    if (done < 0) return reaped_ = errno != EINTR;  // no such child any more
     if (done == 0) return false;
-    if (!WIFSTOPPED(status)) return true;
+    if (!WIFSTOPPED(status)) return reaped_ = true;
     controlling_terminal().command_stopped();
     return false;
   }
@@ -240,6 +243,7 @@ class RunningProgram {
 
   pid_t pid_;  // also the number of its process group
   int pidfd_;  // readable once the program has ended; -1 where the system has none
+  bool reaped_ = false;
 };
 
 class PosixProcessStarter final : public ProcessStarter {
@@ -275,7 +279,14 @@ class PosixProcessStarter final : public ProcessStarter {
     const int error = posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(),
                                   argv.data(), envp.data());
     if (output[1] >= 0) close(output[1]);
-    if (error == 0) RunningProgram(pid).wait_for_end(output[0], sink);
+    if (error == 0) {
+      try {
+        RunningProgram(pid).wait_for_end(output[0], sink);
+      } catch (...) {
+        if (output[0] >= 0) close(output[0]);
+        throw;
+      }
+    }
     if (output[0] >= 0) close(output[0]);
     // After a failed start the program may have taken the foreground before its exec failed;
     // its group has no process left.

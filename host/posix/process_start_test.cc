@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -480,6 +482,45 @@ TEST(PosixProcessStarter, EndRequestEndsTheProgramsGroup) {
             c.got_sigterm ? "SIGTERM never came" : "SIGTERM ended a shell that ignores it");
     })));
   }
+}
+
+// The number of descriptors open in this process.
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// A sink that fails (the screen could get no memory to show the output) ends the program's
+// whole group before the failure goes on to the caller: no process of it lives on unwaited, and
+// the output pipe is closed.
+TEST(PosixProcessStarter, FailingSinkLeavesNoProgramBehind) {
+  EXPECT_TRUE(child_passed(status_of_detached_child([](ChildChecks& check) {
+    signals::install_handlers();
+    run_with_sink("/bin/true", {});  // what a run opens once, at its first start
+    const std::size_t descriptors_before = open_descriptors();
+    std::string output;
+    const OutputSink sink = [&](std::string_view bytes) {
+      output.append(bytes);
+      if (output.find('\n') != std::string::npos) throw std::bad_alloc();
+    };
+    bool thrown = false;
+    try {
+      make_posix_process_starter()->run("/bin/sh", {"-c", "echo $$; sleep 60 & wait"},
+                                        {"PATH=/usr/bin:/bin"}, &sink);
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    check(thrown, "the sink's failure did not reach the caller");
+    const std::vector<long> numbers = numbers_in(output);
+    if (!check(numbers.size() == 1, "the program told \"" + output + "\"")) return;
+    const auto program = static_cast<pid_t>(numbers[0]);
+    check(waitpid(program, nullptr, WNOHANG) < 0 && errno == ECHILD, "the program was not reaped");
+    check(wait_until_group_gone(program), "a process of the program's group lives on");
+    check(open_descriptors() == descriptors_before, "a descriptor was left open");
+  })));
 }
 
 // Every signal that the run ignores is in its default handling in the program, and the program

@@ -24,6 +24,7 @@ constexpr int kEndRequests[] = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,  SI
 
 volatile sig_atomic_t g_end_signal = 0;
 int g_pipe[2] = {-1, -1};
+int g_wake[2] = {-1, -1};
 struct sigaction g_before_crash[NSIG];
 
 // What this process knows of the dispositions that it found when it started (when it first came
@@ -96,12 +97,31 @@ void on_end_request(int number) {
   errno = saved_errno;
 }
 
-void on_window_change(int) { controlling_terminal().window_changed(); }
+// A byte for a wait that watches the wake pipe: the signal may have come just before the wait
+// began, which it then would not interrupt.
+void wake() {
+  const int saved_errno = errno;
+  const char byte = 1;
+  // The pipe is non-blocking: a full pipe wakes its reader already.
+  [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
+  errno = saved_errno;
+}
 
-void on_continue(int) { controlling_terminal().continue_signal(); }
+void on_window_change(int) {
+  controlling_terminal().window_changed();
+  wake();
+}
+
+void on_continue(int) {
+  controlling_terminal().continue_signal();
+  wake();
+}
 
 // The stop is the terminal's transition: the terminal given back, the stop, and the continue.
-void on_stop(int number) { controlling_terminal().stop(number); }
+void on_stop(int number) {
+  controlling_terminal().stop(number);
+  wake();
+}
 
 // Gives the terminal back, ends the command that runs, then lets the signal do what it would
 // have done: a faulting instruction faults again when the handler returns; a signal sent from
@@ -123,15 +143,13 @@ void on_crash(int number, siginfo_t* info, void*) {
   }
 }
 
-void make_pipe() {
+// A self-pipe: never inherited by a command, and non-blocking at both ends, so that a handler's
+// write never waits and a drain ends when the pipe is empty.
+void make_pipe(int (&pipe_ends)[2]) {
   int ends[2];
-  if (pipe(ends) != 0) return;
-  for (int end : ends) {
-    fcntl(end, F_SETFD, FD_CLOEXEC);
-    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-  }
-  g_pipe[0] = ends[0];
-  g_pipe[1] = ends[1];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  pipe_ends[0] = ends[0];
+  pipe_ends[1] = ends[1];
 }
 
 // A handler whose interrupted calls go on: every wait that must notice an end request watches
@@ -188,7 +206,8 @@ void install_handlers() {
   if (done) return;
   done = true;
   forget_entry_of_another_process();
-  make_pipe();
+  make_pipe(g_pipe);
+  make_pipe(g_wake);
   // Every signal held off while the dispositions change, so that none comes while one that was
   // ignored at the start is handled for a moment.
   sigset_t everything;
@@ -235,6 +254,14 @@ bool wait_until_ready(int descriptor, short events) {
 }
 
 int end_fd() { return g_pipe[0]; }
+
+int wake_fd() { return g_wake[0]; }
+
+void drain_wakes() {
+  char bytes[64];
+  while (g_wake[0] >= 0 && read(g_wake[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 void end_by_request() {
   const int number = g_end_signal != 0 ? static_cast<int>(g_end_signal) : SIGTERM;

@@ -12,7 +12,8 @@
 //   (SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...). The handler notes the first one and
 //   writes a byte to a self-pipe that every wait watches; the main loop ends the run.
 // - Stops (SIGTSTP, SIGTTIN, SIGTTOU), SIGCONT and SIGWINCH are the terminal's events: each
-//   handler calls the terminal's transition (Terminal::stop, continue_signal, window_changed).
+//   handler calls the terminal's transition (Terminal::stop, continue_signal, window_changed),
+//   then writes a byte to a second self-pipe, the wake pipe, that the key wait watches.
 // - Crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP): the handler gives the
 //   terminal back and ends the command's group (Terminal::crash), and lets the signal end the
 //   process as it would have.
@@ -27,7 +28,7 @@ namespace hof::signals {
 // SIGPIPE and SIGXFSZ ignored. For the parts that write (files, standard output) on their own.
 void ignore_write_signals();
 
-// Every disposition of the run, made once; the self-pipe too.
+// Every disposition of the run, made once; the two self-pipes too.
 void install_handlers();
 
 // The signals that this process ignores and a program that it starts must get back in their
@@ -43,9 +44,17 @@ sigset_t defaults_for_programs();
 // True once an end request has arrived.
 bool end_requested();
 
-// The self-pipe's read end, readable for good once an end request has arrived; -1 before
-// install_handlers().
+// The read end of the end request's self-pipe, readable for good once an end request has
+// arrived; -1 before install_handlers().
 int end_fd();
+
+// The read end of the wake pipe, readable once a resize, a continue or a stop has been handled
+// since the last drain_wakes(): a wait that watches it wakes also for such a signal that came
+// just before the wait began (one that comes during a wait interrupts it anyway), so that the
+// screen is drawn again at once. -1 before install_handlers().
+int wake_fd();
+// Empties the wake pipe, once the wait that watched it has woken.
+void drain_wakes();
 
 // Sleeps until the descriptor is ready for the events (poll(2): POLLIN, POLLOUT) or an end
 // request arrives. False for the request. Every wait of a host operation that could last goes

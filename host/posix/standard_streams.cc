@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "host/posix/character_set_choice.h"
-#include "screen/glyph_text.h"
 #include "host/posix/signals.h"
+#include "screen/glyph_text.h"
 
 namespace hof {
 namespace {

@@ -467,7 +467,9 @@ const std::vector<Row>& rows() {
   return table;
 }
 
-TEST(TerminalTransitions, Table) {
+// Each row's event takes the state it starts from to the state that the row expects, with the
+// terminal calls that it expects, in order.
+TEST(TerminalTransitions, EachEventMovesTheStateAndCallsTheTerminalAsItsRowSays) {
   for (const Row& row : rows()) {
     SCOPED_TRACE(row.story);
     FakeTerminal fake;

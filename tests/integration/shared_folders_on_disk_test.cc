@@ -19,7 +19,6 @@
 #include "tests/support/fault_of.h"
 #include "tests/support/files.h"
 #include "tests/support/pseudo_terminals.h"
-#include "tests/support/pseudo_terminals.h"
 #include "tests/support/shared_folders.h"
 #include "tests/support/test_place.h"
 

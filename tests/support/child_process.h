@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -43,15 +44,17 @@ inline void kill_with_descendants(pid_t root) {
 }
 
 // Runs the action in a child process and gives its status as waitpid(2) tells it (the action's
-// value as the exit status); nullopt when the child could not be made or had to be killed after
-// twenty seconds.
+// value as the exit status); nullopt when the child could not be made, could not be waited for
+// (its status is then not known: never taken as a pass), or had to be killed after twenty
+// seconds.
 inline std::optional<int> wait_status_of_child(const std::function<int()>& action) {
   const pid_t child = fork();
   if (child == 0) _exit(action());
   if (child < 0) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
+  for (pid_t changed; (changed = waitpid(child, &status, WNOHANG)) != child;) {
+    if (changed < 0 && errno != EINTR) return std::nullopt;
     if (std::chrono::steady_clock::now() > deadline) {
       kill_with_descendants(child);
       waitpid(child, &status, 0);

@@ -9,8 +9,8 @@
 #include "host/fake/standard_streams.h"
 #include "host/fake/system_state.h"
 #include "host/fake/tick_clock.h"
-#include "services/console.h"
 #include "services/channel_table.h"
+#include "services/console.h"
 
 namespace hof {
 
