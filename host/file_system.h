@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,7 +84,9 @@ class FileSystem {
   virtual OpenedFile open_for_reading(const std::string& path) = 0;
 
   // Opens an existing file for writing, at its start, keeping its contents. A missing file (a
-  // link to nothing included) is refused as not_found, and nothing is made.
+  // link to nothing included) is refused as not_found, and nothing is made. A name that another
+  // file takes, or that goes away, while it is being opened is refused as access_denied, and
+  // nothing is left made in its place.
   virtual OpenedFile open_for_writing(const std::string& path) = 0;
 
   // Makes a new empty file with ordinary permissions (read and write for all, less what the
@@ -119,7 +122,10 @@ class FileSystem {
 // size limit is refused as no_room rather than ending the process.
 std::unique_ptr<FileSystem> make_posix_file_system();
 
-// The same, looked up from the given directory rather than the working directory.
-std::unique_ptr<FileSystem> make_posix_file_system(const std::string& base_directory);
+// The same, looked up from the given directory rather than the working directory. A test may
+// give an action that runs at the moment between the look at an existing file's name and its
+// open (to take the name away just then, say).
+std::unique_ptr<FileSystem> make_posix_file_system(
+    const std::string& base_directory, std::function<void()> between_look_and_open = nullptr);
 
 }  // namespace hof

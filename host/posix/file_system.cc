@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 
 #include "host/posix/directory_entries.h"
@@ -109,11 +110,25 @@ bool trusted_link(const struct stat& link, int folder) {
   return link.st_uid == geteuid() || link.st_uid == holder.st_uid;
 }
 
+// Whether the open file is provably one that an open with O_CREAT has just made at the name:
+// a regular file of the running user's, empty, with no other name, and still the file that the
+// name leads to.
+bool just_made(int folder, const std::string& name, const struct stat& opened) {
+  if (!S_ISREG(opened.st_mode) || opened.st_size != 0 || opened.st_uid != geteuid() ||
+      opened.st_nlink != 1) {
+    return false;
+  }
+  struct stat now {};
+  return fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, opened);
+}
+
 // Opens the existing file of `path` (from `base`) with `access`, following only trusted links
-// (the rule at the top). `access` may hold O_CREAT, for the kernel's rules alone: the name has
-// been seen to exist just before it is opened. Should it go away in between, the open makes a
-// new file there, which the check of the file's identity then refuses (it stays, empty).
-Outcome open_existing_file(int base, const std::string& path, int access) {
+// (the rule at the top); `between_look_and_open`, when given, runs at the moment between the
+// look at the last part and its open. `access` may hold O_CREAT, for the kernel's rules alone:
+// the name has been seen to exist just before it is opened. Should it go away in between, the
+// open makes a new file there, which the check of the file's identity then refuses.
+Outcome open_existing_file(int base, const std::string& path, int access,
+                           const std::function<void()>& between_look_and_open) {
   Leaf leaf;
   if (const int error = split_leaf(base, path, leaf)) return Outcome{-1, error};
   for (int links = 0;; ++links) {
@@ -121,6 +136,7 @@ Outcome open_existing_file(int base, const std::string& path, int access) {
     struct stat seen {};
     if (looked.get() < 0 || fstat(looked.get(), &seen) != 0) return Outcome{-1, errno};
     if (!S_ISLNK(seen.st_mode)) {
+      if (between_look_and_open) between_look_and_open();
       const int flags = access | O_NOFOLLOW | kOpenFlags;
       const bool own = access == O_RDONLY && seen.st_uid == geteuid();
       Descriptor file(
@@ -132,8 +148,17 @@ Outcome open_existing_file(int base, const std::string& path, int access) {
       struct stat opened {};
       if (file.get() < 0 || fstat(file.get(), &opened) != 0) return Outcome{-1, errno};
       // Another file took the name between the look and the open: refused rather than guessed
-      // at, since the file that was looked at is not the one that was opened.
-      if (!same_file(seen, opened)) return Outcome{-1, EACCES};
+      // at, since the file that was looked at is not the one that was opened. A file that this
+      // open made there is removed again, so that no empty file (read-only under a umask such as
+      // 0222) stands in the way of the next run; any other stays as it is. Between the last look
+      // and the removal a member of a folder's group could still put a file of its own there (a
+      // sticky folder keeps others from replacing the run's file): that file would go.
+      if (!same_file(seen, opened)) {
+        if ((access & O_CREAT) != 0 && just_made(leaf.folder.get(), leaf.name, opened)) {
+          unlinkat(leaf.folder.get(), leaf.name.c_str(), 0);
+        }
+        return Outcome{-1, EACCES};
+      }
       return Outcome{file.release(), 0};
     }
     if (links == kMaxLinks) return Outcome{-1, ELOOP};
@@ -151,7 +176,8 @@ Outcome open_existing_file(int base, const std::string& path, int access) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(int base) : base_(base) {
+  PosixFileSystem(int base, std::function<void()> between_look_and_open)
+      : base_(base), between_look_and_open_(std::move(between_look_and_open)) {
     // Past the file size limit a write must come back short rather than end the process.
     signals::ignore_write_signals();
   }
@@ -179,11 +205,12 @@ class PosixFileSystem final : public FileSystem {
   }
 
   OpenedFile open_for_reading(const std::string& path) override {
-    return opened_file(open_existing_file(base_, path, O_RDONLY));
+    return opened_file(open_existing_file(base_, path, O_RDONLY, between_look_and_open_));
   }
 
   OpenedFile open_for_writing(const std::string& path) override {
-    return opened_file(open_existing_file(base_, path, O_WRONLY | O_CREAT));
+    return opened_file(
+        open_existing_file(base_, path, O_WRONLY | O_CREAT, between_look_and_open_));
   }
 
   // O_EXCL never follows a link, not even one to nothing.
@@ -272,18 +299,21 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int base_;  // AT_FDCWD for the working directory
+  std::function<void()> between_look_and_open_;  // a test's change of the folder; else empty
 };
 
 }  // namespace
 
 std::unique_ptr<FileSystem> make_posix_file_system() {
-  return std::make_unique<PosixFileSystem>(AT_FDCWD);
+  return std::make_unique<PosixFileSystem>(AT_FDCWD, nullptr);
 }
 
-std::unique_ptr<FileSystem> make_posix_file_system(const std::string& base_directory) {
+std::unique_ptr<FileSystem> make_posix_file_system(const std::string& base_directory,
+                                                   std::function<void()> between_look_and_open) {
   // A base that cannot be opened leaves -1, so that every look-up is refused (EBADF).
   return std::make_unique<PosixFileSystem>(
-      open(base_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      open(base_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+      std::move(between_look_and_open));
 }
 
 }  // namespace hof

@@ -238,7 +238,15 @@ class RunningProgram {
       poll(&wake, 1, 20);
     }
     kill(-pid_, SIGKILL);
-    if (!program_ended) reaped(0);
+    // A killed program ends at once, unless it sleeps in the kernel (on a file system that does
+    // not answer, say): then it is waited for one more grace, and otherwise left for the system
+    // to reap once the run has ended, rather than hold the run for ever.
+    const auto killed_by = Clock::now() + kGrace;
+    while (!program_ended && Clock::now() < killed_by) {
+      pollfd wake{pidfd_, POLLIN, 0};
+      poll(&wake, 1, 20);
+      program_ended = reaped(WNOHANG);
+    }
   }
 
   pid_t pid_;  // also the number of its process group

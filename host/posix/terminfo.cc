@@ -263,7 +263,7 @@ std::optional<std::string> expanded(std::string_view capability, std::optional<i
   for (std::size_t at = 0; at < capability.size(); ++at) {
     const char c = capability[at];
     if (c == '$' && at + 1 < capability.size() && capability[at + 1] == '<') {
-      // Padding: "$<" digits, at most one ".", "*" and "/", then ">".
+      // Padding: "$<", then only digits, ".", "*" and "/", then ">"; any other "$<" is sent.
       const std::size_t end = capability.find('>', at + 2);
       if (end != std::string_view::npos &&
           capability.substr(at + 2, end - at - 2).find_first_not_of("0123456789.*/") ==

@@ -52,9 +52,10 @@ std::optional<std::map<std::string, std::string>> extended_strings(std::string_v
 
 // The bytes that a capability sends, with one numeric parameter or none. Of the parameter
 // language only what a cursor shape needs is taken: "%p1" pushes the parameter, "%d" writes the
-// number pushed last in decimal, "%%" writes a "%"; and padding ("$<5>") is left out, as a
-// terminal that needs no delays takes it. nullopt for any other code, a "%p1" without a
-// parameter, a "%d" with nothing pushed, or more than kMaxCapabilityBytes bytes.
+// number pushed last in decimal, "%%" writes a "%". Padding ("$<5>", "$<2.5*/>": "$<", then
+// only digits, ".", "*" and "/", then ">") is left out, as a terminal that needs no delays takes
+// it; a "$<" without such an end is sent as it stands. nullopt for any other code, a "%p1"
+// without a parameter, a "%d" with nothing pushed, or more than kMaxCapabilityBytes bytes.
 std::optional<std::string> expanded(std::string_view capability, std::optional<int> parameter);
 
 // Whether the bytes set the cursor's shape, and do nothing else: DECSCUSR, "ESC [ Ps SP q",

@@ -15,9 +15,6 @@ namespace hof::e2e {
 namespace {
 
 constexpr int kEndedByTerm = 128 + SIGTERM;
-// The first bytes of a frame of the run: it hides the cursor while it draws. The job shell never
-// hides it.
-constexpr std::string_view kFrameStart = "\x1b[?25l";
 
 class JobControlTest : public JobShellRunTest {
  protected:

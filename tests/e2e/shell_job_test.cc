@@ -16,10 +16,6 @@ namespace {
 constexpr std::string_view kPrompt = "hofsh$";
 constexpr std::string_view kBash = "/bin/bash";
 
-// The first bytes of a frame of the run: it hides the cursor while it draws. The shell never
-// hides it.
-constexpr std::string_view kFrameStart = "\x1b[?25l";
-
 class ShellJobTest : public HofRunTest {
  protected:
   void SetUp() override {

@@ -17,6 +17,10 @@ enum class TerminalCodeset {
   ascii,   // nothing above 127
 };
 
+// The first bytes of every frame of the run: it hides the cursor while it draws. Neither a shell
+// nor the job shell ever hides it, so these bytes tell the run's frames apart from theirs.
+inline constexpr std::string_view kFrameStart = "\x1b[?25l";
+
 // The escape and control sequences in a terminal byte stream that a renderer of a cell model has
 // no business sending. Allowed are only: cursor placement and movement (CSI H f A B C D E F G d),
 // erasing (CSI J and K up to the whole screen or row, CSI X), SGR (CSI m), cursor visibility and

@@ -626,5 +626,54 @@ TEST_F(MountedFileSystemTest, FullDiskAndFullFolder) {
   EXPECT_EQ(full_folder, kTooManyFiles);
 }
 
+// What takes the name of an existing new file between the look at it and its open.
+struct SwapCase {
+  std::string story;
+  std::function<void(const fs::path& name)> swap;
+  std::optional<std::string> left;  // what then stands at the name; nothing when empty
+};
+
+// A name that another file takes, or that goes away, between the look and the open is "Path/File
+// access error", before anything is written. The empty file that the open itself made there is
+// removed again, so that nothing stands in the way of the next run; any file that someone else
+// put there stays as it is.
+TEST(FileSystemRaceTest, NameChangedWhileOpeningIsRefusedAndLeavesNothingMade) {
+  const SwapCase cases[] = {
+      {"the name removed", [](const fs::path& name) { fs::remove(name); }, std::nullopt},
+      {"another file with lines put in its place",
+       [](const fs::path& name) {
+         write_file(name.parent_path() / "other", "someone's lines\r\n");
+         fs::rename(name.parent_path() / "other", name);
+       },
+       "someone's lines\r\n"},
+      {"an empty file with a second name put in its place",
+       [](const fs::path& name) {
+         write_file(name.parent_path() / "other", "");
+         fs::create_hard_link(name.parent_path() / "other", name.parent_path() / "second");
+         fs::rename(name.parent_path() / "other", name);
+       },
+       ""},
+  };
+  for (const SwapCase& c : cases) {
+    SCOPED_TRACE(c.story);
+    ScratchFolder scratch;
+    const fs::path name = scratch.path() / "NEWHOF.ASC";
+    write_file(name, "the last run's table\r\n");
+    bool swapped = false;
+    const auto files = make_posix_file_system(scratch.path().string(), [&] {
+      if (!swapped) c.swap(name);
+      swapped = true;
+    });
+    ChannelTable channels(*files);
+    EXPECT_EQ(fault_of([&] { channels.open_for_output(2, "NEWHOF.ASC", kTestPlace); }),
+              kPathFileAccessError);
+    channels.close_all_despite_faults([](const RunError&) {}, kTestPlace);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(fs::exists(name), c.left.has_value());
+    if (c.left) {
+      EXPECT_EQ(read_file(name), *c.left);
+    }
+  }
+}
 }  // namespace
 }  // namespace hof
