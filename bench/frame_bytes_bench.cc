@@ -89,7 +89,7 @@ class RestMarkingKeyboard final : public hof::Keyboard {
     keys_.make_room();
   }
   void discard_waiting() override { keys_.discard_waiting(); }
-  void read_key() override { keys_.read_key(); }
+  bool read_key() override { return keys_.read_key(); }
 
   std::vector<std::size_t> rest_frames;  // the index of each key wait's frame
 

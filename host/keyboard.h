@@ -3,7 +3,8 @@
 // A key-down event is a byte arriving in the queue. The pause only watches the queue's length,
 // so the keys stay typed ahead for whatever reads the terminal next; it throws them away only
 // when the queue is full and could not show the next key (make_room). Only the fault report's
-// key prompt reads keys, and discards those that wait.
+// key prompt reads keys, and discards those that wait. Both waits (wait_for_input, read_key)
+// wake on a resize or a continue as well, so that the caller can draw the screen again.
 #pragma once
 
 #include <chrono>
@@ -20,9 +21,10 @@ class Keyboard {
   virtual std::size_t waiting_bytes() = 0;
 
   // Sleeps until a byte arrives in the queue, the limit passes, a signal comes (a resize, say;
-  // also one that came since the last wait returned) or a request to end the run comes in. Bytes that wait in the queue do not end it, only a byte
-  // that arrived since the last wait returned (so that one that comes just before the call is not
-  // missed): the wait wakes on each key, also while the keys before it stay typed ahead.
+  // also one that came since the last wait returned) or a request to end the run comes in.
+  // Bytes that wait in the queue do not end it, only a byte that arrived since the last wait
+  // returned (so that one that comes just before the call is not missed): the wait wakes on
+  // each key, also while the keys before it stay typed ahead.
   virtual void wait_for_input(std::chrono::milliseconds limit) = 0;
   // The limit of a wait that only input, a signal or a request ends.
   static constexpr std::chrono::milliseconds kNoLimit = std::chrono::milliseconds::max();
@@ -35,9 +37,12 @@ class Keyboard {
   virtual void discard_waiting() = 0;
 
   // Waits for one key and reads it without echo; an escape sequence (a cursor or function key)
-  // counts as one key, its bytes taken when they arrive within about 100 ms of the first.
-  // Returns at once when there is no keyboard or its input has ended, or on an end request.
-  virtual void read_key() = 0;
+  // counts as one key, its bytes taken when they arrive within about 100 ms of the first. True
+  // when the prompt is over: a key read, no keyboard, its input ended, or an end request. False
+  // when a signal (a resize, a continue; also one that came since the last wait returned) woke
+  // it before a key came, so that the caller can draw the screen again and read once more; a
+  // signal while a key's bytes arrive does not split the key.
+  virtual bool read_key() = 0;
 };
 
 // The controlling terminal's input queue (FIONREAD, poll, TCIFLUSH).

@@ -4,7 +4,9 @@
 // The waiting loop sleeps in the keyboard's wait until a key arrives, a signal comes (a resize,
 // a continue) or the tick that ends the time limit; then it counts the ticks that passed against
 // the limit and lets the display bring the terminal up to date (after a resize, say). It wakes
-// for nothing else: a pause of hours costs no processor time while nothing happens.
+// for nothing else: a pause of hours costs no processor time while nothing happens. The key
+// prompt's short pause and its read of the key draw the screen again after each wake in the
+// same way.
 #include "services/console_pause.h"
 
 #include <algorithm>
@@ -96,10 +98,14 @@ void ConsolePause::wait_for_report_key() {
   while (clock_.ticks() < until) {
     if (system_.end_requested()) return;
     keyboard_.wait_for_input(clock_.until_tick(until));
+    // What a resize of the window, or a stop and a continue, asks of the display.
+    screen_.present();
   }
   if (system_.end_requested()) return;
   keyboard_.discard_waiting();
-  keyboard_.read_key();
+  // A signal that wakes the read before a key comes gets the report drawn again; keys that
+  // arrive after the discard stay for the next read.
+  while (!keyboard_.read_key() && !system_.end_requested()) screen_.present();
   keyboard_.discard_waiting();
 }
 

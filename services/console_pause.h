@@ -29,7 +29,8 @@ class ConsolePause {
   void pause_for_key(std::int32_t seconds);
 
   // The fault report's key prompt: waits a short fixed time, discards waiting keys, reads one key
-  // without echo and discards again. A request to end the run ends it at once.
+  // without echo and discards again. The screen is presented again after every wake by a signal
+  // (a resize, a continue) until the key comes. A request to end the run ends it at once.
   void wait_for_report_key();
 
  private:

@@ -1,9 +1,13 @@
 // Tests of the pause: the tick arithmetic of its time limit, the key watch that reads nothing,
-// and the end of the run on a request from outside.
+// and the end of the run on a request from outside; and of the fault report's key prompt, which
+// keeps the screen drawn while it waits for its key.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "services/console.h"
 #include "tests/support/fake_console_host.h"
@@ -128,6 +132,53 @@ TEST(PauseFullQueue, MakesRoomOnlyWhenFull) {
     EXPECT_EQ(rig.clock.ticks(), 100u);
     EXPECT_EQ(rig.keyboard.waiting_bytes(), c.left_after);
   }
+}
+
+class ReportKeyPrompt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.console.start_up();
+    rig.console.show_text("Hit any key to return to system");
+  }
+  // The presents so far, noted by a signal's action.
+  std::function<void()> note_presents(int& presents) {
+    return [this, &presents] { presents = rig.display.present_count; };
+  }
+  FakeConsoleHost rig;
+};
+
+// Signals during the short pause (ticks 2 and 3) and during the read (ticks 50 and 70) each get
+// the screen presented again before the next one; none ends the prompt, nor does the key typed
+// in the short pause (tick 1), which is thrown away: only the key at tick 100 does, read once,
+// between the two discards.
+TEST_F(ReportKeyPrompt, DrawnAgainAfterEveryWakeUntilAKeyComes) {
+  int at_2 = -1, at_3 = -1, at_50 = -1, at_70 = -1;
+  rig.keyboard.type_at(1);
+  rig.keyboard.at_tick(2, note_presents(at_2));
+  rig.keyboard.at_tick(3, note_presents(at_3));
+  rig.keyboard.at_tick(50, note_presents(at_50));
+  rig.keyboard.at_tick(70, note_presents(at_70));
+  rig.keyboard.type_at(100);
+  rig.console.pause().wait_for_report_key();
+
+  EXPECT_EQ(at_3, at_2 + 1) << "the short pause did not draw after a signal";
+  EXPECT_EQ(at_70, at_50 + 1) << "the read did not draw after a signal";
+  EXPECT_EQ(rig.display.present_count, at_70 + 1);
+  EXPECT_EQ(rig.display.last_screen.at(1, 1).code, 'H');
+  EXPECT_EQ(rig.clock.ticks(), 100u);
+  EXPECT_EQ(rig.keyboard.keys_read(), 1);
+  EXPECT_EQ(rig.keyboard.waiting_bytes(), 0u);
+  EXPECT_EQ(rig.keyboard.calls(),
+            (std::vector<std::string>{"wait", "discard", "read", "read", "read", "discard"}));
+}
+
+// A request to end the run that wakes the read ends the prompt there, without a key.
+TEST_F(ReportKeyPrompt, EndRequestDuringTheReadEndsIt) {
+  rig.keyboard.at_tick(50, [&] { rig.system.end_request = true; });
+  rig.keyboard.type_at(100);
+  rig.console.pause().wait_for_report_key();
+  EXPECT_EQ(rig.clock.ticks(), 50u);
+  EXPECT_EQ(rig.keyboard.keys_read(), 0);
 }
 
 }  // namespace

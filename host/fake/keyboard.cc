@@ -61,13 +61,26 @@ void FakeKeyboard::discard_waiting() {
                 [this](const Arrival& arrival) { return arrival.tick <= clock_.ticks(); });
 }
 
-void FakeKeyboard::read_key() {
-  ++keys_read_;
+bool FakeKeyboard::read_key() {
   note("read");
-  if (!connected_ || arrivals_.empty()) return;
-  clock_.advance_to(arrivals_.front().tick);
-  arrivals_.erase(arrivals_.begin());
-  run_actions_due();
+  if (connected_) {
+    // The first action still to run, the signal that may come before the key.
+    const Action* signal = nullptr;
+    for (const Action& action : actions_) {
+      if (action.run && (signal == nullptr || action.tick < signal->tick)) signal = &action;
+    }
+    if (signal != nullptr && (arrivals_.empty() || signal->tick <= arrivals_.front().tick)) {
+      clock_.advance_to(signal->tick);
+      run_actions_due();
+      return false;
+    }
+    if (!arrivals_.empty()) {
+      clock_.advance_to(arrivals_.front().tick);
+      arrivals_.erase(arrivals_.begin());
+    }
+  }
+  ++keys_read_;
+  return true;
 }
 
 void FakeKeyboard::note(const std::string& call) {

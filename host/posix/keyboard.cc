@@ -1,8 +1,9 @@
 // The keyboard on a POSIX terminal: the controlling terminal's input queue. The queue is watched
 // with FIONREAD, waited on with an edge-triggered epoll(7), and read only by read_key (which
 // polls). Every wait also watches the end request's self-pipe, so a request to end the run wakes
-// it at once; a wait for input watches the wake pipe too, so that a resize, a continue or a stop
-// that came just before it began is drawn at once, not at the next key.
+// it at once; a wait for input, and read_key's wait for the first byte of a key, watch the wake
+// pipe too, so that a resize, a continue or a stop that came just before it began is drawn at
+// once, not at the next key.
 //
 // The key that ends a pause stays typed ahead, so the queue polls readable for the rest of the
 // run; a wait for input that polled the terminal would return at once, and one that left it out
@@ -65,7 +66,7 @@ class PosixKeyboard final : public Keyboard {
     if (!watching_arrivals()) {
       // Without the watch a queue that holds keys would poll readable at once: then only the
       // limit, or an end request, ends the wait.
-      wait(terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0, limit_ms);
+      wait(terminal_ >= 0 && !hung_up_ && waiting_bytes() == 0, false, limit_ms);
       return;
     }
     epoll_event events[3];
@@ -89,54 +90,78 @@ class PosixKeyboard final : public Keyboard {
     if (terminal_ >= 0) tcflush(terminal_, TCIFLUSH);
   }
 
-  void read_key() override {
-    if (terminal_ < 0 || hung_up_) return;
+  bool read_key() override {
+    if (terminal_ < 0 || hung_up_) return true;
     unsigned char byte = 0;
+    // Only the wait for a key's first byte gives way to a signal; a key typed with it stays in
+    // the queue for the next read.
     do {
-      if (!wait(true, -1) || hung_up_) return;
+      const Ready ready = wait(true, true, -1);
+      if (ready == Ready::woken) return false;
+      if (ready == Ready::neither || hung_up_) return true;
     } while (!read_byte(byte));
-    if (byte != kEsc) return;
+    if (byte != kEsc) return true;
     // A cursor or function key: ESC, then "[" or "O", parameters, and a final byte; Alt with a
-    // key: ESC and that key.
+    // key: ESC and that key. A signal among its bytes leaves its byte in the wake pipe for the
+    // next wait, and the key whole.
     const auto deadline = Clock::now() + kKeyWindow;
-    if (!next_byte_before(deadline, byte) || (byte != '[' && byte != 'O')) return;
+    if (!next_byte_before(deadline, byte) || (byte != '[' && byte != 'O')) return true;
     const bool one_more = byte == 'O';  // SS3: a single final byte follows
     while (next_byte_before(deadline, byte)) {
-      if (one_more || is_final_byte(byte)) return;
+      if (one_more || is_final_byte(byte)) return true;
     }
+    return true;
   }
 
  private:
-  // Sleeps until the terminal is readable (when watched), the limit passes (-1: no limit) or an
-  // end request arrives. True when the terminal is readable.
-  bool wait(bool watch_terminal, int limit_ms) {
-    if (signals::end_requested()) return false;
-    pollfd fds[2];
+  // What a wait ended on: the terminal readable, a signal's byte in the wake pipe (drained), or
+  // neither (the limit, an end request, a terminal that hung up).
+  enum class Ready { terminal, woken, neither };
+
+  // Sleeps until the terminal is readable (when watched), a signal has woken the run (when the
+  // wake pipe is watched), the limit passes (-1: no limit) or an end request arrives. A wake
+  // comes first: the key that came with it waits in the queue for the next read.
+  Ready wait(bool watch_terminal, bool watch_wakes, int limit_ms) {
+    if (signals::end_requested()) return Ready::neither;
+    pollfd fds[3];
     nfds_t count = 0;
     int terminal_slot = -1;
+    int wake_slot = -1;
     if (watch_terminal) {
       terminal_slot = static_cast<int>(count);
       fds[count++] = {terminal_, POLLIN, 0};
     }
+    if (watch_wakes && signals::wake_fd() >= 0) {
+      wake_slot = static_cast<int>(count);
+      fds[count++] = {signals::wake_fd(), POLLIN, 0};
+    }
     if (signals::end_fd() >= 0) fds[count++] = {signals::end_fd(), POLLIN, 0};
-    if (count == 0 && limit_ms < 0) return false;
+    if (count == 0 && limit_ms < 0) return Ready::neither;
     int ready;
     do {
       ready = poll(fds, count, limit_ms);
     } while (ready < 0 && errno == EINTR && !signals::end_requested());
-    if (ready <= 0 || terminal_slot < 0 || signals::end_requested()) return false;
+    if (ready <= 0 || signals::end_requested()) return Ready::neither;
+    if (wake_slot >= 0 && (fds[wake_slot].revents & POLLIN) != 0) {
+      signals::drain_wakes();
+      return Ready::woken;
+    }
+    if (terminal_slot < 0) return Ready::neither;
     const short events = fds[terminal_slot].revents;
-    if ((events & POLLIN) != 0) return true;
+    if ((events & POLLIN) != 0) return Ready::terminal;
     // A terminal that hung up would poll ready for ever: from now on there is no keyboard.
     if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) hung_up_ = true;
-    return false;
+    return Ready::neither;
   }
 
   // The next byte of the queue, waited for until the deadline.
   bool next_byte_before(Clock::time_point deadline, unsigned char& byte) {
     for (;;) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0 || !wait(true, static_cast<int>(left.count()))) return false;
+      if (left.count() <= 0 ||
+          wait(true, false, static_cast<int>(left.count())) != Ready::terminal) {
+        return false;
+      }
       if (read_byte(byte)) return true;
       if (hung_up_) return false;
     }

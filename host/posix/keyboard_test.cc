@@ -217,6 +217,39 @@ TEST(PosixKeyboard, ReadKeyTakesOneWholeKey) {
   }
 }
 
+// A resize wakes a read of a key before the key comes: the read says so (false), and the key is
+// left for the next read. One among a key's bytes does not split it: the read goes on to the
+// key's last byte and leaves the key typed behind it.
+TEST(PosixKeyboard, ResizeWakesAReadOfAKeyButSplitsNoKey) {
+  EXPECT_TRUE(child_passed(
+      status_of_child_at_keyboard([](ChildTerminal& tty, Keyboard& keyboard, ChildChecks& check) {
+        signals::install_handlers();
+        const pid_t reader = this_thread_number();
+        std::thread resizer([&] {
+          wait_until_polling(reader);
+          tty.resize(30, 100);
+        });
+        const bool over = keyboard.read_key();
+        resizer.join();
+        check(!over, "the read ended on the resize as if a key had come");
+
+        std::thread typist([&] {
+          tty.type("\x1b[");
+          // The read has taken both bytes and waits for the rest of the key.
+          if (!tty.wait_for_queue(0) || !wait_until_polling(reader)) return;
+          tty.resize(25, 80);
+          tty.type("An");
+        });
+        const bool taken = keyboard.read_key();
+        typist.join();
+        check(taken, "the resize among the key's bytes ended the read without its key");
+        char next = 0;
+        check(tty.wait_for_queue(1, milliseconds(1000)) && read(tty.subsidiary(), &next, 1) == 1 &&
+                  next == 'n',
+              "the key was split: not \"n\" alone after it" + holding(tty));
+      })));
+}
+
 // An end request cuts a wait for input and a read of a key short, whether it comes during the
 // call or before it.
 TEST(PosixKeyboard, EndRequestEndsEveryWait) {

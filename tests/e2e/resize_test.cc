@@ -1,6 +1,7 @@
 // A terminal window resized while the program runs. The display's size at the start is the
 // program's mode and stays so: the screen is redrawn in full on the new window, at its top left,
-// cut to it when it is smaller, and neither file's display is ever blanked by a resize.
+// cut to it when it is smaller, and neither file's display is ever blanked by a resize, nor is a
+// fault's report while it waits for its key.
 #include "tests/e2e/hof_run.h"
 
 namespace hof::e2e {
@@ -103,6 +104,43 @@ TEST_F(ResizeTest, ResizeDuringACommandKeepsItsDisplay) {
     expect_colour_file_shown(window);
     expect_terminal_left_clean();
   }
+}
+
+// Resized while a fault's report waits for its key (here a missing bulletin), to a sliver of 3
+// rows and 40 columns and then larger: the report's screen is drawn again for each size before
+// any key comes, at the top left and cut to the window. A terminal left to itself would show the
+// sliver a row up (it keeps the cursor's row, the fourth, in sight), and the larger window with
+// the report line still cut to 40 columns. Then a key ends the run with status 255.
+TEST_F(ResizeTest, ReportDrawnAgainWhileItWaitsForTheKey) {
+  auto& screen = start();
+  ASSERT_TRUE(information_screen_shown());
+  press_at_pause("x");
+  const int report_row = wait_for_fault_line("File not found");
+  ASSERT_NE(report_row, 0) << screen.screen_dump();
+  ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(report_row + 2) == kKeyPrompt; }))
+      << screen.screen_dump();
+  std::vector<std::string> report_screen;
+  for (int row = 1; row <= screen.rows(); ++row) report_screen.push_back(screen.screen_row(row));
+  // Past the prompt's short pause: the run waits in its read of the key.
+  screen.pump_for(milliseconds(500));
+
+  for (const Window& window : {Window{3, 40}, Window{30, 100}}) {
+    SCOPED_TRACE(std::to_string(window.rows) + " x " + std::to_string(window.columns));
+    screen.resize(window.rows, window.columns);
+    const bool redrawn = screen.wait_until([&] {
+      for (int row = 1; row <= window.rows; ++row) {
+        const std::size_t at = static_cast<std::size_t>(row - 1);
+        const std::string expected =
+            at < report_screen.size() ? cut(report_screen[at], window.columns) : "";
+        if (screen.screen_row(row) != expected) return false;
+      }
+      return true;
+    });
+    EXPECT_TRUE(redrawn) << screen.screen_dump();
+    EXPECT_FALSE(screen.has_exited()) << "the prompt ended without a key";
+  }
+  EXPECT_EQ(answer_key_prompt(), kFaultStatus) << screen.screen_dump();
+  expect_terminal_left_clean();
 }
 
 }  // namespace
