@@ -177,10 +177,7 @@ void Terminal::lend_to(int group) {
   if (group <= 0) return;
   borrower_ = group;
   if (holder_ == Holder::run) set_holder(Holder::command);
-  const int terminal = fd();
-  if (terminal >= 0 && calls_->foreground(terminal) == calls_->own_group()) {
-    calls_->set_foreground(terminal, group);
-  }
+  if (in_foreground()) calls_->set_foreground(fd(), group);
 }
 
 void Terminal::keep_lent() {
@@ -361,13 +358,11 @@ void Terminal::let_go() {
 // the operator's settings. From the background the terminal is the shell's, its settings and
 // its screen, and they stay as they are.
 void Terminal::hand_back_now() {
-  if (in_force_ == Settings::operators) return;
-  const int terminal = fd();
-  if (calls_->foreground(terminal) != calls_->own_group()) return;
+  if (in_force_ == Settings::operators || !in_foreground()) return;
   // The hand-back first, under the run's output flags, which nothing garbles.
   send_handback(0);  // a full terminal is not waited for: the settings matter more
   in_force_ = Settings::operators;
-  calls_->set_settings(terminal, operators_);
+  calls_->set_settings(fd(), operators_);
 }
 
 // --- The state of the tests. ---
