@@ -194,31 +194,30 @@ void Terminal::keep_lent() {
 
 void Terminal::command_stopped() {
   command_stopped_ = true;
-  const int foreground = foreground_group();
-  if (foreground > 0 && foreground != calls_->own_group()) {
-    take_from_command(foreground);
-    if (!calls_->ignored_at_start(SIGTSTP)) {
-      const StopsHeldOff held;
-      stop(SIGTSTP);  // continued, the run lends the terminal again as keep_lent does
-      return;
-    }
+  if (take_from_command() && !calls_->ignored_at_start(SIGTSTP)) {
+    const StopsHeldOff held;
+    stop(SIGTSTP);  // continued, the run lends the terminal again as keep_lent does
+    return;
   }
   keep_lent();  // the run does not stop: the command goes on at once
 }
 
 void Terminal::take_back() {
-  const int foreground = foreground_group();
-  if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
+  take_from_command();
   borrower_ = 0;
   command_stopped_ = false;
   if (holder_ == Holder::command) set_holder(in_foreground() ? Holder::run : Holder::other);
 }
 
 // Only from the command's own group, or from a group with no process left (a command that took
-// the foreground and died before its start).
-void Terminal::take_from_command(int foreground) {
+// the foreground and died before its start). True when another group has the foreground, whether
+// or not it was taken back.
+bool Terminal::take_from_command() {
+  const int foreground = foreground_group();
+  if (foreground <= 0 || foreground == calls_->own_group()) return false;
   const bool empty = calls_->kill(-foreground, 0) == ESRCH;
   if (foreground == borrower_ || empty) calls_->set_foreground(fd(), calls_->own_group());
+  return true;
 }
 
 // --- Stops, continues, crashes: the handlers' transitions. ---
@@ -257,8 +256,7 @@ void Terminal::crash() {
   if (command > 0) {
     calls_->kill(-command, SIGTERM);
     calls_->kill(-command, SIGCONT);
-    const int foreground = foreground_group();
-    if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
+    take_from_command();
   }
   hand_back_now();
   set_holder(Holder::nobody);
