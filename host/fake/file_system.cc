@@ -103,10 +103,16 @@ OpenedFile FakeFileSystem::open(const std::string& path, bool writing) {
   if (directories_.contains(path)) return OpenedFile{-1, FileRefusal::access_denied, {}};
   const auto found = files_.find(path);
   if (found == files_.end()) return OpenedFile{-1, FileRefusal::not_found, {}};
-  const FileHandle handle = next_handle_++;
-  handles_[handle] = Handle{path, found->second, writing, 0, std::nullopt};
   (writing ? record_.opened_for_writing : record_.opened_for_reading).push_back(path);
-  return OpenedFile{handle, FileRefusal::none, FileIdentity{1, found->second->number}};
+  return open_handle(path, found->second, writing);
+}
+
+OpenedFile FakeFileSystem::open_handle(const std::string& path, std::shared_ptr<File> file,
+                                       bool writing) {
+  const FileHandle handle = next_handle_++;
+  const FileIdentity identity{1, file->number};
+  handles_[handle] = Handle{path, std::move(file), writing, 0, std::nullopt};
+  return OpenedFile{handle, FileRefusal::none, identity};
 }
 
 OpenedFile FakeFileSystem::open_for_reading(const std::string& path) { return open(path, false); }
@@ -126,9 +132,7 @@ OpenedFile FakeFileSystem::create(const std::string& path) {
   const auto file = std::make_shared<File>(File{"", next_file_number_++});
   files_[path] = file;
   record_.created.push_back(path);
-  const FileHandle handle = next_handle_++;
-  handles_[handle] = Handle{path, file, true, 0, std::nullopt};
-  return OpenedFile{handle, FileRefusal::none, FileIdentity{1, file->number}};
+  return open_handle(path, file, true);
 }
 
 // As the host's locks on open files: shared ones go together, an exclusive one stands alone,

@@ -108,6 +108,8 @@ class FakeFileSystem final : public FileSystem {
   FileRefusal refusal_for(const std::string& path, Call call) const;
   FileRefusal missing_parent(const std::string& path) const;
   OpenedFile open(const std::string& path, bool writing);
+  // A new handle on the file, at its start.
+  OpenedFile open_handle(const std::string& path, std::shared_ptr<File> file, bool writing);
   std::size_t total_size() const;
 
   std::map<std::string, std::shared_ptr<File>> files_;

@@ -204,10 +204,10 @@ class RunningProgram {
     }
   }
 
-  // True once the program has ended (and is reaped).
-  bool reaped(int options) {
+  // True once the program has ended (and is reaped); looks without waiting.
+  bool reaped() {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, options);
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done < 0) return reaped_ = errno != EINTR;  // no such child any more
     return reaped_ = done != 0;
   }
@@ -231,7 +231,7 @@ class RunningProgram {
     const auto deadline = Clock::now() + kGrace;
     bool program_ended = false;
     while (Clock::now() < deadline) {
-      program_ended = program_ended || reaped(WNOHANG);
+      program_ended = program_ended || reaped();
       if (program_ended && kill(-pid_, 0) != 0) return;  // the group is empty
       // Once the program is reaped its pidfd stays readable: then only the time is waited for.
       pollfd wake{program_ended ? -1 : pidfd_, POLLIN, 0};
@@ -245,7 +245,7 @@ class RunningProgram {
     while (!program_ended && Clock::now() < killed_by) {
       pollfd wake{pidfd_, POLLIN, 0};
       poll(&wake, 1, 20);
-      program_ended = reaped(WNOHANG);
+      program_ended = reaped();
     }
   }
 

@@ -88,24 +88,23 @@ void ignore(int number) {
   if (!ignored_at_start(number)) sigaddset(&g_set_by_run, number);
 }
 
-void on_end_request(int number) {
+// A byte into a self-pipe, from a handler. The pipe is non-blocking: a full pipe already wakes
+// every reader.
+void write_byte(int write_end) {
   const int saved_errno = errno;
-  if (g_end_signal == 0) g_end_signal = number;
   const char byte = 1;
-  // The pipe is non-blocking: a full pipe already wakes every reader.
-  [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+  [[maybe_unused]] const ssize_t written = write(write_end, &byte, 1);
   errno = saved_errno;
+}
+
+void on_end_request(int number) {
+  if (g_end_signal == 0) g_end_signal = number;
+  write_byte(g_pipe[1]);
 }
 
 // A byte for a wait that watches the wake pipe: the signal may have come just before the wait
 // began, which it then would not interrupt.
-void wake() {
-  const int saved_errno = errno;
-  const char byte = 1;
-  // The pipe is non-blocking: a full pipe wakes its reader already.
-  [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
-  errno = saved_errno;
-}
+void wake() { write_byte(g_wake[1]); }
 
 void on_window_change(int) {
   controlling_terminal().window_changed();

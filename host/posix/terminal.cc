@@ -177,10 +177,7 @@ void Terminal::lend_to(int group) {
   if (group <= 0) return;
   borrower_ = group;
   if (holder_ == Holder::run) set_holder(Holder::command);
-  const int terminal = fd();
-  if (terminal >= 0 && calls_->foreground(terminal) == calls_->own_group()) {
-    calls_->set_foreground(terminal, group);
-  }
+  if (in_foreground()) calls_->set_foreground(fd(), group);
 }
 
 void Terminal::keep_lent() {
@@ -197,31 +194,30 @@ void Terminal::keep_lent() {
 
 void Terminal::command_stopped() {
   command_stopped_ = true;
-  const int foreground = foreground_group();
-  if (foreground > 0 && foreground != calls_->own_group()) {
-    take_from_command(foreground);
-    if (!calls_->ignored_at_start(SIGTSTP)) {
-      const StopsHeldOff held;
-      stop(SIGTSTP);  // continued, the run lends the terminal again as keep_lent does
-      return;
-    }
+  if (take_from_command() && !calls_->ignored_at_start(SIGTSTP)) {
+    const StopsHeldOff held;
+    stop(SIGTSTP);  // continued, the run lends the terminal again as keep_lent does
+    return;
   }
   keep_lent();  // the run does not stop: the command goes on at once
 }
 
 void Terminal::take_back() {
-  const int foreground = foreground_group();
-  if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
+  take_from_command();
   borrower_ = 0;
   command_stopped_ = false;
   if (holder_ == Holder::command) set_holder(in_foreground() ? Holder::run : Holder::other);
 }
 
 // Only from the command's own group, or from a group with no process left (a command that took
-// the foreground and died before its start).
-void Terminal::take_from_command(int foreground) {
+// the foreground and died before its start). True when another group has the foreground, whether
+// or not it was taken back.
+bool Terminal::take_from_command() {
+  const int foreground = foreground_group();
+  if (foreground <= 0 || foreground == calls_->own_group()) return false;
   const bool empty = calls_->kill(-foreground, 0) == ESRCH;
   if (foreground == borrower_ || empty) calls_->set_foreground(fd(), calls_->own_group());
+  return true;
 }
 
 // --- Stops, continues, crashes: the handlers' transitions. ---
@@ -260,8 +256,7 @@ void Terminal::crash() {
   if (command > 0) {
     calls_->kill(-command, SIGTERM);
     calls_->kill(-command, SIGCONT);
-    const int foreground = foreground_group();
-    if (foreground > 0 && foreground != calls_->own_group()) take_from_command(foreground);
+    take_from_command();
   }
   hand_back_now();
   set_holder(Holder::nobody);
@@ -361,13 +356,11 @@ void Terminal::let_go() {
 // the operator's settings. From the background the terminal is the shell's, its settings and
 // its screen, and they stay as they are.
 void Terminal::hand_back_now() {
-  if (in_force_ == Settings::operators) return;
-  const int terminal = fd();
-  if (calls_->foreground(terminal) != calls_->own_group()) return;
+  if (in_force_ == Settings::operators || !in_foreground()) return;
   // The hand-back first, under the run's output flags, which nothing garbles.
   send_handback(0);  // a full terminal is not waited for: the settings matter more
   in_force_ = Settings::operators;
-  calls_->set_settings(terminal, operators_);
+  calls_->set_settings(fd(), operators_);
 }
 
 // --- The state of the tests. ---

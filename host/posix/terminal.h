@@ -168,7 +168,7 @@ class Terminal {
   void lose_screen(Holder now);
   void let_go();
   void hand_back_now();
-  void take_from_command(int foreground);
+  bool take_from_command();
   void send_handback(int wait_ms);
 
   TerminalCalls* calls_;

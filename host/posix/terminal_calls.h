@@ -1,7 +1,8 @@
 // The calls that the terminal's state makes on the system: the terminal's foreground group and
 // settings, its output, the signals sent to a command's group, and the process's own stop. The
 // program makes them on the system (PosixTerminalCalls); a table test makes them on a fake, which
-// records each one. Every call is async-signal-safe.
+// records each one, and a test on a real terminal makes them on the system but for the few that
+// it plays itself (the stop). Every call is async-signal-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -45,7 +46,7 @@ class TerminalCalls {
 // Whether two sets of settings hold the same modes and control characters.
 bool same_settings(const termios& a, const termios& b);
 
-class PosixTerminalCalls final : public TerminalCalls {
+class PosixTerminalCalls : public TerminalCalls {
  public:
   constexpr PosixTerminalCalls() = default;
   int foreground(int fd) override;

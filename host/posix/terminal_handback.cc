@@ -50,7 +50,7 @@ void Terminal::send_handback(int wait_ms) {
     // A stalled link: the queued output (a frame, or the start of this hand-back) is thrown
     // away, and the whole hand-back goes into the empty queue. Only the foreground's own output
     // may be thrown away.
-    if (flushed || calls_->foreground(terminal) != calls_->own_group()) return;
+    if (flushed || !in_foreground()) return;
     calls_->discard_output(terminal);
     flushed = true;
     bytes = handback;

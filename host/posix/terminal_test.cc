@@ -90,36 +90,18 @@ termios run_mode_of(const termios& users) {
 // The system's calls on the child's terminal, but for the run's own stop, which the test plays:
 // the step given runs while the run would be stopped (the checks of the stopped terminal, and
 // the shell's moves), then a SIGCONT, unless the step says the system discarded the stop.
-class StopsPlayed final : public TerminalCalls {
+class StopsPlayed final : public PosixTerminalCalls {
  public:
   // While the run is stopped; false: the stop did not take place (nobody could continue it).
   std::function<bool(int number)> while_stopped = [](int) { return true; };
   bool end_request = false;
   Terminal* terminal = nullptr;
 
-  int foreground(int fd) override { return system_.foreground(fd); }
-  void set_foreground(int fd, int group) override { system_.set_foreground(fd, group); }
-  bool get_settings(int fd, termios& settings) override {
-    return system_.get_settings(fd, settings);
-  }
-  void set_settings(int fd, const termios& settings) override {
-    system_.set_settings(fd, settings);
-  }
-  ssize_t write(int fd, const char* bytes, std::size_t count) override {
-    return system_.write(fd, bytes, count);
-  }
-  void wait_for_room(int fd, int wait_ms) override { system_.wait_for_room(fd, wait_ms); }
-  void discard_output(int fd) override { system_.discard_output(fd); }
-  int kill(int pid, int number) override { return system_.kill(pid, number); }
-  int own_group() override { return system_.own_group(); }
   void stop(int number) override {
     if (while_stopped(number)) terminal->continue_signal();
   }
   bool ignored_at_start(int) override { return false; }
   bool end_requested() override { return end_request; }
-
- private:
-  PosixTerminalCalls system_;
 };
 
 // A state of its own on the child's controlling terminal, with its stops played.
