@@ -35,6 +35,10 @@ void take_cheaper(PaintState& state, PaintState&& one, PaintState&& other) {
 
 }  // namespace
 
+Look own_colours_blank(const GlyphTable& glyphs) {
+  return Look{glyphs.look(' '), kAnyColour, kDefaultColour};
+}
+
 FramePainter::FramePainter(const GlyphTable& glyphs, Erasing erasing, DisplaySize window,
                            const std::vector<Look>& shown, const std::vector<Look>& target)
     : glyphs_(glyphs),
@@ -42,7 +46,7 @@ FramePainter::FramePainter(const GlyphTable& glyphs, Erasing erasing, DisplaySiz
       window_(window),
       shown_(shown),
       target_(target),
-      default_blank_{glyphs.look(' '), kAnyColour, kDefaultColour} {}
+      default_blank_(own_colours_blank(glyphs)) {}
 
 PaintState FramePainter::paint(const PaintState& start, int cursor_row, int cursor_column) const {
   PaintState best = finish(paint_rows(start, View{}), cursor_row, cursor_column);
