@@ -53,12 +53,19 @@ struct Mode {
   hof::GlyphTable glyphs;
 };
 
-// The cursor shapes of an xterm, from the capabilities of its terminfo entry.
 // An xterm's erasing, as its terminfo entry declares it: bce and ech.
 constexpr hof::Erasing kXtermErasing{true, true};
 
+// The cursor shapes of an xterm, from the capabilities of its terminfo entry.
 hof::CursorShapes xterm_shapes() {
   return hof::terminfo::cursor_shapes("\x1b[%p1%d q", "\x1b[2 q");
+}
+
+// The bytes of the hand-back for a terminal of the glyphs' character set, with xterm's shapes.
+std::size_t handback_bytes(const hof::GlyphTable& glyphs) {
+  return hof::sequence::handback(glyphs.knows_g0_sets(), glyphs.knows_scroll_regions(),
+                                 xterm_shapes().own)
+      .size();
 }
 
 // What "type FILE" shows, as hofcmd shows it: the bytes of the file in the folder, in pieces
@@ -218,10 +225,7 @@ int main(int argc, char** argv) {
   // The hand-back that the run sends at its end, after its last frame.
   std::printf("%5s", "end");
   for (std::size_t mode = 0; mode < modes.size(); ++mode) {
-    const std::size_t handback =
-        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(),
-                                modes[mode].glyphs.knows_scroll_regions(), xterm_shapes().own)
-            .size();
+    const std::size_t handback = handback_bytes(modes[mode].glyphs);
     std::printf(" %10zu", handback);
     totals[mode] += handback;
   }
@@ -234,10 +238,7 @@ int main(int argc, char** argv) {
   std::printf("%5s", "rest");
   for (std::size_t mode = 0; mode < modes.size(); ++mode) {
     hof::Renderer at_rest(modes[mode].glyphs, xterm_shapes(), kXtermErasing);
-    std::size_t bytes =
-        hof::sequence::handback(modes[mode].glyphs.knows_g0_sets(),
-                                modes[mode].glyphs.knows_scroll_regions(), xterm_shapes().own)
-            .size();
+    std::size_t bytes = handback_bytes(modes[mode].glyphs);
     for (std::size_t frame : rest)
       bytes += hof::wire_length(at_rest.frame(display.frames[frame].screen));
     std::printf(" %10zu", bytes);

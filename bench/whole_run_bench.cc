@@ -32,18 +32,19 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/hof_run.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
 
+using hof::e2e::kFirstPrompt;
+using hof::e2e::kSecondPrompt;
 using hof::e2e::PtyOptions;
 using hof::e2e::PtySession;
 using hof::e2e::TerminalCodeset;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::string_view kFirstPrompt = "Press ENTER to continue";
-constexpr std::string_view kSecondPrompt = "Press ENTER to Continue....";
 constexpr milliseconds kSettled{250};     // no output for this long: the screen is at rest
 constexpr milliseconds kBound{120000};    // the longest wait of any step (a 2 GB bulletin read)
 constexpr milliseconds kKeyBound{10000};  // a key's screen, on the small bulletins
@@ -94,19 +95,26 @@ bool settle(PtySession& session, std::string_view text) {
   }
 }
 
-// The screens of a run whose screens settle before each key: the two waits' and the last.
-std::optional<std::vector<Screen>> complete_screens(const RunSetting& setting) {
-  PtySession session(options_for(setting));
+// A run with each key pressed when its screen has settled: its screens (the two waits' and the
+// last) and the bytes sent to the terminal.
+struct SettledRun {
   std::vector<Screen> screens;
+  std::size_t bytes = 0;
+};
+
+std::optional<SettledRun> settled_run(const RunSetting& setting) {
+  PtySession session(options_for(setting));
+  SettledRun run;
   if (!settle(session, kFirstPrompt)) return std::nullopt;
-  screens.push_back(screen_of(session));
+  run.screens.push_back(screen_of(session));
   session.send_keys("\r");
   if (!settle(session, kSecondPrompt)) return std::nullopt;
-  screens.push_back(screen_of(session));
+  run.screens.push_back(screen_of(session));
   session.send_keys("\r");
   if (session.wait_for_exit(kBound) != 0) return std::nullopt;
-  screens.push_back(screen_of(session));
-  return screens;
+  run.screens.push_back(screen_of(session));
+  run.bytes = session.raw_output().size();
+  return run;
 }
 
 double median(std::vector<double> values) {
@@ -121,11 +129,12 @@ double milliseconds_between(Clock::time_point from, Clock::time_point to) {
 }
 
 int keys(const RunSetting& setting, int runs) {
-  const auto screens = complete_screens(setting);
-  if (!screens) {
+  const auto complete = settled_run(setting);
+  if (!complete) {
     std::fprintf(stderr, "keys: the run did not reach its screens\n");
     return 1;
   }
+  const std::vector<Screen>& screens = complete->screens;
   std::mt19937 random(26);
   std::uniform_int_distribution<int> in_the_wait(150, 300);
   for (const bool at_once : {false, true}) {
@@ -135,7 +144,7 @@ int keys(const RunSetting& setting, int runs) {
     for (int run = 0; run < runs; ++run) {
       PtySession session(options_for(setting));
       std::vector<double> latencies;
-      if (!session.wait_until([&] { return shows(session, (*screens)[0]); }, kKeyBound)) {
+      if (!session.wait_until([&] { return shows(session, screens[0]); }, kKeyBound)) {
         ++missed;
         continue;
       }
@@ -144,7 +153,7 @@ int keys(const RunSetting& setting, int runs) {
         session.pump_for(delay);
         session.send_keys("\r");
         const auto pressed = Clock::now();
-        if (!session.wait_until([&] { return shows(session, (*screens)[key]); }, kKeyBound)) {
+        if (!session.wait_until([&] { return shows(session, screens[key]); }, kKeyBound)) {
           break;
         }
         latencies.push_back(milliseconds_between(pressed, Clock::now()));
@@ -168,21 +177,12 @@ int keys(const RunSetting& setting, int runs) {
   return 0;
 }
 
-// One run with each key pressed when its screen has settled; the bytes sent to the terminal.
-std::optional<std::size_t> settled_run(const RunSetting& setting) {
-  PtySession session(options_for(setting));
-  if (!settle(session, kFirstPrompt)) return std::nullopt;
-  session.send_keys("\r");
-  if (!settle(session, kSecondPrompt)) return std::nullopt;
-  session.send_keys("\r");
-  if (session.wait_for_exit(kBound) != 0) return std::nullopt;
-  return session.raw_output().size();
-}
-
 int wire(const RunSetting& setting, int runs) {
   std::vector<double> bytes;
   for (int run = 0; run < runs; ++run) {
-    if (const auto sent = settled_run(setting)) bytes.push_back(static_cast<double>(*sent));
+    if (const auto settled = settled_run(setting)) {
+      bytes.push_back(static_cast<double>(settled->bytes));
+    }
   }
   if (bytes.empty()) {
     std::fprintf(stderr, "wire: no run completed\n");

@@ -1,7 +1,5 @@
 #include "screen/cursor_motion.h"
 
-#include <vector>
-
 #include "screen/control_codes.h"
 #include "screen/sequences.h"
 

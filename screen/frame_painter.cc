@@ -35,6 +35,10 @@ void take_cheaper(PaintState& state, PaintState&& one, PaintState&& other) {
 
 }  // namespace
 
+Look own_colours_blank(const GlyphTable& glyphs) {
+  return Look{glyphs.look(' '), kAnyColour, kDefaultColour};
+}
+
 FramePainter::FramePainter(const GlyphTable& glyphs, Erasing erasing, DisplaySize window,
                            const std::vector<Look>& shown, const std::vector<Look>& target)
     : glyphs_(glyphs),
@@ -42,7 +46,7 @@ FramePainter::FramePainter(const GlyphTable& glyphs, Erasing erasing, DisplaySiz
       window_(window),
       shown_(shown),
       target_(target),
-      default_blank_{glyphs.look(' '), kAnyColour, kDefaultColour} {}
+      default_blank_(own_colours_blank(glyphs)) {}
 
 PaintState FramePainter::paint(const PaintState& start, int cursor_row, int cursor_column) const {
   PaintState best = finish(paint_rows(start, View{}), cursor_row, cursor_column);
@@ -286,25 +290,17 @@ void FramePainter::write_cells(PaintState& state, int row, const std::vector<int
       ++i;
       continue;
     }
-    // Both ways priced up to the cell after the run, where the painting goes on.
-    const int after = first + count;
     PaintState written = branch_of(state);
     for (std::size_t k = i; k < end; ++k) write_cell(written, row, columns[k], view);
     PaintState erased = branch_of(state);
     erase(erased, {row, first}, look, sequence::erase_characters(count), view);
-    if (after <= window_.columns) {
-      PaintState written_on = written;
-      PaintState erased_on = erased;
-      move(written_on, row, after, view);
-      move(erased_on, row, after, view);
-      if (wire_length(erased_on.bytes) < wire_length(written_on.bytes)) {
-        take_branch(state, std::move(erased));
-      } else {
-        take_branch(state, std::move(written));
-      }
-    } else {
-      take_cheaper(state, std::move(written), std::move(erased));
-    }
+    // Both ways priced up to the cell after the run, where the painting goes on.
+    const int after = first + count;
+    const auto priced = [&](PaintState branch) {
+      if (after <= window_.columns) move(branch, row, after, view);
+      return wire_length(branch.bytes);
+    };
+    take_branch(state, priced(erased) < priced(written) ? std::move(erased) : std::move(written));
     i = end;
   }
 }

@@ -52,6 +52,9 @@ struct Look {
   friend bool operator==(const Look&, const Look&) = default;
 };
 
+// How a blank in the terminal's own colours looks: what erasing gives on every terminal.
+Look own_colours_blank(const GlyphTable& glyphs);
+
 // What the terminal's description says of its erasing (see above).
 struct Erasing {
   bool in_background = false;  // bce: EL, ED and ECH fill with the pen's background

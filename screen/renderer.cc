@@ -34,17 +34,15 @@ DisplaySize Renderer::window_for(const CellScreen& screen) const {
   return DisplaySize{std::max(rows, 1), std::max(columns, 1)};
 }
 
-// How an erased cell looks: a blank in the terminal's own colours.
-Look Renderer::blank() const { return Look{glyphs_.look(' '), kAnyColour, kDefaultColour}; }
-
 // The changed cells painted at the least cost, with the terminal scrolled first where rows moved.
 PaintState Renderer::paint_changes(const FramePainter& painter, DisplaySize window,
                                    const std::vector<Look>& target, int cursor_row,
                                    int cursor_column) const {
   PaintState best = painter.paint(terminal_, cursor_row, cursor_column);
+  const Look blank = own_colours_blank(glyphs_);
   for (const RowScroll& scroll :
-       scrolls_to_price(shown_, target, window, glyphs_.knows_scroll_regions(), blank())) {
-    const std::vector<Look> moved = after_scroll(shown_, window, scroll, blank());
+       scrolls_to_price(shown_, target, window, glyphs_.knows_scroll_regions(), blank)) {
+    const std::vector<Look> moved = after_scroll(shown_, window, scroll, blank);
     const FramePainter after(glyphs_, erasing_, window, moved, target);
     PaintState scrolled = after.paint(painter.scroll(terminal_, scroll), cursor_row, cursor_column);
     if (wire_length(scrolled.bytes) < wire_length(best.bytes)) best = std::move(scrolled);
@@ -56,7 +54,8 @@ PaintState Renderer::paint_changes(const FramePainter& painter, DisplaySize wind
 // elsewhere (and where the model holds fewer cells than its size says).
 std::vector<Look> Renderer::looks_in_window(const CellScreen& screen, DisplaySize window) const {
   std::vector<Look> looks(
-      static_cast<std::size_t>(window.rows) * static_cast<std::size_t>(window.columns), blank());
+      static_cast<std::size_t>(window.rows) * static_cast<std::size_t>(window.columns),
+      own_colours_blank(glyphs_));
   const int rows = std::min(window.rows, screen.rows);
   const int columns = std::min(window.columns, screen.columns);
   for (int row = 1; row <= rows; ++row) {

@@ -59,7 +59,6 @@ class Renderer {
   PaintState paint_changes(const FramePainter& painter, DisplaySize window,
                            const std::vector<Look>& target, int cursor_row,
                            int cursor_column) const;
-  Look blank() const;
 
   GlyphTable glyphs_;
   CursorShapes shapes_;

@@ -6,7 +6,6 @@
 // frames that were never drawn) and in a window that clips the model.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "screen/cell_screen.h"
