@@ -3,16 +3,13 @@
 // again in the middle of the command (after a resize of the window, or a stop and a continue,
 // whose stop gave the terminal its own shape back), and the terminal's own shape once the
 // command has ended.
-#include <signal.h>
-
 #include <regex>
 
-#include "tests/e2e/hof_run.h"
+#include "tests/e2e/job_shell_run.h"
 
 namespace hof::e2e {
 namespace {
 
-constexpr std::string_view kJobStopped = "[job stopped]";
 // xterm's Ss with the underline's number, and its Se.
 constexpr std::string_view kUnderline = "\x1b[3 q";
 constexpr std::string_view kOwnShape = "\x1b[2 q";
@@ -29,7 +26,7 @@ std::string last_shape_after(const std::string& sent, std::size_t mark) {
   return last;
 }
 
-class CommandCursorTest : public HofRunTest {};
+class CommandCursorTest : public JobShellRunTest {};
 
 // While the command that shows the plain file waits for a line, the window is resized, or the
 // command is stopped with Ctrl-Z and brought back with "fg" (whose stop gave the terminal its own
@@ -51,12 +48,11 @@ TEST_F(CommandCursorTest, UnderlineAgainAfterARedrawDuringTheCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.story);
     put_bulletin(kSmallBulletin);
-    PtyOptions options = run_options();
-    options.argv = {JOB_SHELL_PATH, HOFREPAIR_PATH};
+    PtyOptions options = job_options();
     options.environment.push_back("COMSPEC=" + interpreter);  // TERM=xterm-256color
     auto& screen = start(options);
     ASSERT_TRUE(information_screen_shown());
-    const pid_t run = child_of_session();
+    const pid_t run = run_pid();
     ASSERT_NE(run, 0);
     press_at_pause("x");
     ASSERT_TRUE(screen.wait_until([&] { return screen.screen_row(4) == kSmallEntryRow; }))
@@ -78,11 +74,7 @@ TEST_F(CommandCursorTest, UnderlineAgainAfterARedrawDuringTheCommand) {
       EXPECT_EQ(visible(last_shape_after(screen.raw_output(), mark)), visible(kOwnShape))
           << "the stop did not give the terminal its own shape";
       mark = screen.raw_output().size();
-      ASSERT_TRUE(screen.wait_until([&] {
-        kill(screen.pid(), SIGUSR1);  // the job shell's "fg"
-        screen.pump_for(milliseconds(50));
-        return process_state(run) != "T";
-      })) << "the run did not go on";
+      bring_to_foreground(run);
     }
     EXPECT_TRUE(screen.wait_until([&] {
       return last_shape_after(screen.raw_output(), mark) == kUnderline &&

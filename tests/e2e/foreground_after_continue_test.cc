@@ -58,10 +58,14 @@ class ForegroundAfterContinueTest : public JobShellRunTest {
   }
 
   // Starts the run with the writing interpreter, and waits until its lines are drawn. Gives the
-  // run's number; the command is the run's child.
+  // run's number; the command is the run's child. What an earlier run of the test left (its new
+  // files, the FIFO, the mark that its command may stop) is taken away first.
   pid_t start_with_a_writing_command() {
-    put_bulletin(kSmallBulletin);
     const std::string never = outside_.file("never");
+    std::filesystem::remove(enough_);
+    std::filesystem::remove(never);
+    for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(name));
+    put_bulletin(kSmallBulletin);
     EXPECT_EQ(mkfifo(never.c_str(), 0600), 0);
     const std::string interpreter = outside_.file("writingcmd");
     write_file(interpreter, kWritingInterpreter);
@@ -158,9 +162,6 @@ TEST_F(ForegroundAfterContinueTest, OutputFlagsChangedWhileStoppedInAPause) {
 TEST_F(ForegroundAfterContinueTest, ACommandStillWritingIsDrawnAsItWrites) {
   for (const Stop stop : {Stop::ctrl_z, Stop::sigtstp, Stop::sigstop}) {
     SCOPED_TRACE(stop_name(stop));
-    std::filesystem::remove(enough_);
-    std::filesystem::remove(outside_.file("never"));
-    for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(name));
     const pid_t run = start_with_a_writing_command();
     auto& screen = session();
     const std::vector<pid_t> commands = children_of(run);
@@ -198,9 +199,6 @@ TEST_F(ForegroundAfterContinueTest, BackgroundDuringACommandChangesNothing) {
        {Case{Stop::ctrl_z, false}, Case{Stop::sigstop, false}, Case{Stop::sigtstp, true}}) {
     SCOPED_TRACE(stop_name(c.stop) +
                  (c.frame_on_a_stalled_link ? ", a frame on a stalled link" : ""));
-    std::filesystem::remove(enough_);
-    std::filesystem::remove(outside_.file("never"));
-    for (const char* name : {"NEWHOF.ASC", "NEWHOF.ANS"}) std::filesystem::remove(in_folder(name));
     const pid_t run = start_with_a_writing_command();
     auto& screen = session();
     if (c.frame_on_a_stalled_link) {

@@ -183,11 +183,7 @@ TEST_F(JobControlTest, StoppedTwice) {
     ASSERT_TRUE(second_prompt_shown()) << screen.screen_dump();
     EXPECT_EQ(screen.terminal_settings().c_lflag & (ICANON | ECHO), 0u)
         << "the second pause without the run's settings";
-    press_at_pause("y");
-    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
-    expect_terminal_left_clean();
+    expect_normal_end_at_the_second_prompt();
   }
 }
 

@@ -44,12 +44,8 @@ TEST_F(OrphanedRunTest, TakesTheForegroundBackAfterACommand) {
     EXPECT_EQ(screen.terminal_settings().c_lflag & (ICANON | ECHO), 0u)
         << "the second pause without the run's settings: "
         << describe_terminal_settings(screen.terminal_settings());
-    press_at_pause("y");
-    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.screen_dump();
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ASC"), kSmallPlain));
-    EXPECT_TRUE(file_holds(in_folder("NEWHOF.ANS"), kSmallColour));
+    expect_normal_end_at_the_second_prompt();
     EXPECT_TRUE(screen.wait_for_text("Alpha")) << screen.screen_dump();
-    expect_terminal_left_clean();
   }
 }
 

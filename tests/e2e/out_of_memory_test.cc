@@ -22,6 +22,23 @@ constexpr std::string_view kOutOfMemory = "Out of memory";
 // The shell's status when the program cannot even be loaded.
 constexpr int kNotLoaded = 127;
 
+// The command words of a run of the program under the limit, in KB of address space.
+std::vector<std::string> under_limit(long kilobytes) {
+  return {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\"",
+          HOFREPAIR_PATH};
+}
+
+// The addresses of the report lines of "Out of memory" among the lines, in their order.
+std::vector<std::string> out_of_memory_addresses(const std::vector<std::string>& lines) {
+  const std::regex report_line(fault_line_pattern(kOutOfMemory));
+  std::vector<std::string> addresses;
+  for (const std::string& line : lines) {
+    std::smatch found;
+    if (std::regex_search(line, found, report_line)) addresses.push_back(found[1]);
+  }
+  return addresses;
+}
+
 class OutOfMemoryTest : public HofRunTest {
  protected:
   enum class Outcome { not_loaded, first_prompt, fault, other };
@@ -38,8 +55,7 @@ class OutOfMemoryTest : public HofRunTest {
     PtyOptions options = run_options();
     options.rows = kLargest;
     options.columns = kLargest;
-    options.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\"",
-                    HOFREPAIR_PATH};
+    options.argv = under_limit(kilobytes);
     auto& screen = start(options);
     Tried tried;
     screen.wait_until([&] {
@@ -55,12 +71,10 @@ class OutOfMemoryTest : public HofRunTest {
     tried.status = screen.has_exited() ? screen.wait_for_exit() : answer_key_prompt();
     tried.shown = screen.screen_dump();
     const bool reported = screen.wait_for_text(kOutOfMemory, milliseconds(0));
-    const std::regex report_line(fault_line_pattern(kOutOfMemory));
-    for (int row = 1; row <= screen.rows(); ++row) {
-      std::smatch found;
-      const std::string text = screen.screen_row(row);
-      if (std::regex_search(text, found, report_line)) tried.address = found[1];
-    }
+    std::vector<std::string> rows;
+    for (int row = 1; row <= screen.rows(); ++row) rows.push_back(screen.screen_row(row));
+    const std::vector<std::string> addresses = out_of_memory_addresses(rows);
+    if (!addresses.empty()) tried.address = addresses.back();
     if (tried.status == kNotLoaded && !reported) {
       tried.outcome = Outcome::not_loaded;
     } else if (tried.status == kFaultStatus && reported) {
@@ -87,8 +101,7 @@ class OutOfMemoryTest : public HofRunTest {
   AtCommand try_first_command(long kilobytes, bool redirected, bool to_first_prompt = false) {
     put_golden_bulletin();
     PtyOptions options = run_options();
-    options.argv = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\"",
-                    HOFREPAIR_PATH};
+    options.argv = under_limit(kilobytes);
     // (In eight variables: the system takes no single one over 128 KB.)
     for (int part = 0; part < 8; ++part) {
       options.environment.push_back("HOF_TEST_PADDING_" + std::to_string(part) + "=" +
@@ -133,14 +146,9 @@ class OutOfMemoryTest : public HofRunTest {
       for (int row = 1; row <= screen.rows(); ++row) lines.push_back(screen.screen_row(row));
       tried.shown = screen.screen_dump();
     }
-    const std::regex report_line(fault_line_pattern(kOutOfMemory));
-    for (const std::string& line : lines) {
-      std::smatch found;
-      if (std::regex_search(line, found, report_line)) {
-        ++tried.reports;
-        tried.address = found[1];
-      }
-    }
+    const std::vector<std::string> addresses = out_of_memory_addresses(lines);
+    tried.reports = static_cast<int>(addresses.size());
+    if (!addresses.empty()) tried.address = addresses.back();
     return tried;
   }
 };
@@ -233,12 +241,6 @@ TEST_F(OutOfMemoryTest, FailedAllocationOfEachKind) {
   }
 #endif
 }
-
-}  // namespace
-}  // namespace hof::e2e
-
-namespace hof::e2e {
-namespace {
 
 // Memory that runs out as the first file is to be shown is that command's fault: the report
 // names the command's own place (where a command that cannot start is reported), once, and the

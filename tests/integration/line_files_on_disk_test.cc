@@ -102,12 +102,11 @@ TEST_F(PosixFileSystemTest, OutputFilesNamesAndContents) {
 // written, as a shell's redirection does. Permission bits do not stop root, so as root the run
 // gives root up.
 TEST_F(PosixFileSystemTest, NewFilesFollowTheUmask) {
-  constexpr int kCannotDropRoot = 99;
   fs::permissions(folder_, fs::perms::all);
   for (const mode_t mask : {mode_t{0}, mode_t{027}, mode_t{0222}, mode_t{0277}}) {
     SCOPED_TRACE("umask " + std::to_string(mask));
     const int status = exit_status_of_child([&] {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
+      if (!give_up_root()) return kChildCannotDropRoot;
       umask(mask);
       auto files = make_posix_file_system(folder_.string());
       ChannelTable channels(*files);
@@ -121,7 +120,7 @@ TEST_F(PosixFileSystemTest, NewFilesFollowTheUmask) {
       if (stat((folder_ / "NEWHOF.ASC").c_str(), &made) != 0) return 1;
       return (made.st_mode & 0777) == (0666 & ~mask) ? 0 : 2;
     });
-    if (status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
+    if (status == kChildCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(folder_ / "NEWHOF.ASC"), "plain\r\n");
     fs::remove(folder_ / "NEWHOF.ASC");
@@ -172,17 +171,16 @@ TEST_F(PosixFileSystemTest, DirectoryInPlaceOfFile) {
 // A read-only output file is fault 75 and keeps its contents. Permission bits do not stop
 // root, so as root the open runs in a child that has given root up.
 TEST_F(PosixFileSystemTest, ReadOnlyOutputFile) {
-  constexpr int kCannotDropRoot = 99;
   write_file(folder_ / "NEWHOF.ASC", "kept");
   fs::permissions(folder_ / "NEWHOF.ASC", fs::perms::owner_read | fs::perms::others_read);
   fs::permissions(folder_, fs::perms::all);
   const int status = exit_status_of_child([&] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
+    if (!give_up_root()) return kChildCannotDropRoot;
     auto files = make_posix_file_system(folder_.string());
     ChannelTable channels(*files);
     return fault_of([&] { channels.open_for_output(2, "newhof.asc", kTestPlace); });
   });
-  if (status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
+  if (status == kChildCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
   EXPECT_EQ(status, kPathFileAccessError);
   EXPECT_EQ(read_file(folder_ / "NEWHOF.ASC"), "kept");
 }
@@ -270,7 +268,6 @@ TEST_F(PosixFileSystemTest, WorksInADeepWorkingDirectory) {
 // that cannot be found), and (without root, which permission bits do not stop) an unreadable
 // bulletin.
 TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
-  constexpr int kCannotDropRoot = 99;
   ASSERT_EQ(mkfifo((folder_ / "NEWHOF.ASC").c_str(), 0600), 0);
   fs::copy_file("/bin/sleep", folder_ / "NEWHOF.ANS");
   fs::permissions(folder_ / "NEWHOF.ANS", fs::perms::owner_all);
@@ -323,12 +320,12 @@ TEST_F(PosixFileSystemTest, RealRefusalsBecomeTheirFaults) {
   waitpid(running, nullptr, 0);
 
   const int unreadable = exit_status_of_child([&] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
+    if (!give_up_root()) return kChildCannotDropRoot;
     auto files = make_posix_file_system(folder_.string());
     ChannelTable channels(*files);
     return fault_of([&] { channels.open_for_input(1, "ZUzavu.vuz", kTestPlace); });
   });
-  if (unreadable != kCannotDropRoot) {
+  if (unreadable != kChildCannotDropRoot) {
     EXPECT_EQ(unreadable, kPathFileAccessError);
   }
 }

@@ -43,6 +43,13 @@ inline void kill_with_descendants(pid_t root) {
   for (const pid_t member : family) kill(member, SIGKILL);
 }
 
+// The exit status of a child that runs as root and cannot give root up (give_up_root).
+inline constexpr int kChildCannotDropRoot = 99;
+
+// In a child: permission bits do not stop root, so a child that runs as root becomes the user and
+// group nobody (65534) first; false when it cannot. Nothing to do for any other user.
+inline bool give_up_root() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
 // Runs the action in a child process and gives its status as waitpid(2) tells it (the action's
 // value as the exit status); nullopt when the child could not be made, could not be waited for
 // (its status is then not known: never taken as a pass), or had to be killed after twenty
