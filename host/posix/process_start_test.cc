@@ -82,14 +82,13 @@ TEST(PosixProcessStarter, StartFailuresAreOther) {
 // A start refused for a process limit (EAGAIN) is "other", not a lack of memory. Root is not
 // bound by the limit, so as root the start runs in a child that has given root up.
 TEST(PosixProcessStarter, ProcessLimitIsOther) {
-  constexpr int kCannotDropRoot = 99;
   const int status = exit_status_of_child([] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return kCannotDropRoot;
+    if (!give_up_root()) return kChildCannotDropRoot;
     const rlimit no_processes{0, 0};
     if (setrlimit(RLIMIT_NPROC, &no_processes) != 0) return 100;
     return static_cast<int>(make_posix_process_starter()->run("/bin/true", {}, {}, nullptr));
   });
-  if (status == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
+  if (status == kChildCannotDropRoot) GTEST_SKIP() << "running as root and cannot give it up";
   EXPECT_EQ(status, static_cast<int>(StartFailure::other));
 }
 
