@@ -76,8 +76,9 @@ void set_up(PosixRun& run) {
                                                     *run.processes, *run.streams, *run.system},
                                         *run.channels);
   run.console->start_up();
-  run.report_reserve = std::make_unique_for_overwrite<char[]>(report_reserve_size(
-      DisplaySize{run.console->console().screen.rows, run.console->console().screen.columns}));
+  const Console& console = run.console->console();
+  run.report_reserve = std::make_unique_for_overwrite<char[]>(
+      report_reserve_size(DisplaySize{console.rows(), console.columns()}));
 }
 
 void end_terminate_for_want_of_memory(PosixRun& run) {

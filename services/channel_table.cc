@@ -10,7 +10,17 @@
 namespace hof {
 namespace {
 
+using Channels = std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>;
+
 bool in_range(int channel) { return channel >= 1 && channel <= kMaxChannel; }
+
+// The slot of a channel that is open; fault 52 for any other channel.
+std::unique_ptr<LineFile>& open_slot(Channels& channels, int channel, Place place) {
+  if (!in_range(channel) || !channels[static_cast<std::size_t>(channel)]) {
+    raise_fault(kBadFileNameOrNumber, place);
+  }
+  return channels[static_cast<std::size_t>(channel)];
+}
 
 // Closes a handle that has no LineFile yet, unless the open went through.
 struct HandleGuard {
@@ -47,9 +57,8 @@ bool conflicts(FileMode mode, const LineFile& other) {
   return mode == FileMode::output || other.mode == FileMode::output;
 }
 
-void open_channel(FileSystem& files,
-                  std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels, int channel,
-                  std::string_view name, FileMode mode, Place place) {
+void open_channel(FileSystem& files, Channels& channels, int channel, std::string_view name,
+                  FileMode mode, Place place) {
   if (channel < 0 || channel > kMaxChannel) raise_fault(kBadFileNameOrNumber, place);
   DosPath path = make_dos_path(name, place);
   if (channel == 0) raise_fault(kBadFileNameOrNumber, place);
@@ -80,17 +89,13 @@ void open_channel(FileSystem& files,
     raise_fault(mode == FileMode::input ? input_open_fault(locked) : fault_of(locked), place);
   }
   channels[static_cast<std::size_t>(channel)] =
-      std::make_unique<LineFile>(files, guard.opened, channel, mode, std::move(path.full));
+      std::make_unique<LineFile>(files, guard.opened, mode, std::move(path.full));
   guard.kept = true;
 }
 
 // read_line and read_line_holding: the channel's checks, then the line.
-bool read_into(std::array<std::unique_ptr<LineFile>, kMaxChannel + 1>& channels, int channel,
-               int wanted, std::string& line, Place place) {
-  if (!in_range(channel) || !channels[static_cast<std::size_t>(channel)]) {
-    raise_fault(kBadFileNameOrNumber, place);
-  }
-  LineFile& file = *channels[static_cast<std::size_t>(channel)];
+bool read_into(Channels& channels, int channel, int wanted, std::string& line, Place place) {
+  LineFile& file = *open_slot(channels, channel, place);
   if (file.mode != FileMode::input) raise_fault(kInputPastEndOfFile, place);
   try {
     return read_line_holding(file, wanted, line, place);
@@ -132,15 +137,13 @@ bool ChannelTable::read_line_holding(int channel, char wanted, std::string& line
 }
 
 bool ChannelTable::at_end(int channel, Place place) {
-  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, place);
-  LineFile& file = *channels_[static_cast<std::size_t>(channel)];
+  LineFile& file = *open_slot(channels_, channel, place);
   if (file.mode != FileMode::input) raise_fault(kBadFileMode, place);
   return hof::at_end(file, place);
 }
 
 void ChannelTable::write_line(int channel, std::string_view text, Place place) {
-  if (!is_open(channel)) raise_fault(kBadFileNameOrNumber, place);
-  auto& slot = channels_[static_cast<std::size_t>(channel)];
+  std::unique_ptr<LineFile>& slot = open_slot(channels_, channel, place);
   if (slot->mode != FileMode::output) raise_fault(kBadFileMode, place);
   hof::write_line(slot, text, place);
 }

@@ -98,7 +98,7 @@ void ConsoleScreen::line_end() {
 }
 
 void ConsoleScreen::put_character(std::uint8_t code) {
-  if (console_.cursor_column() > console_.columns()) line_end();
+  leave_pending_wrap();
   const int row = console_.cursor_row();
   const int column = console_.cursor_column();
   console_.screen.at(row, column) = Cell{code, console_.text_attribute};

@@ -117,7 +117,7 @@ HostFile locate_host_file(FileSystem& files, const DosPath& path) {
     if (listing.refusal != FileRefusal::none && listing.refusal != FileRefusal::access_denied) {
       return HostFile{"", HostMatch::refused, listing.refusal};
     }
-    if (listing.refusal != FileRefusal::none) {
+    if (listing.refusal == FileRefusal::access_denied) {
       for (std::size_t j = i; j < path.parts.size(); ++j) {
         directory = joined(directory, path.parts[j]);
       }

@@ -205,12 +205,6 @@ void write_out(std::unique_ptr<LineFile>& slot, Place place) {
   check_stored(slot, written, asked, place);
 }
 
-std::string read_line(LineFile& file, Place place) {
-  std::string line;
-  read_line_holding(file, kAnyLine, line, place);
-  return line;
-}
-
 bool read_line_holding(LineFile& file, int wanted, std::string& line, Place place) {
   if (peek_byte(file, place) == kEndOfData) raise_fault(kInputPastEndOfFile, place);
   return collect_line(file, line, wanted, place);

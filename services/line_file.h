@@ -23,12 +23,11 @@ inline constexpr std::size_t kMaxLineLength = 32766;
 enum class FileMode { input, output };
 
 struct LineFile {
-  LineFile(FileSystem& file_system, const OpenedFile& opened, int channel_number,
-           FileMode file_mode, std::string dos_path)
+  LineFile(FileSystem& file_system, const OpenedFile& opened, FileMode file_mode,
+           std::string dos_path)
       : files(file_system),
         handle(opened.handle),
         identity(opened.identity),
-        channel(channel_number),
         mode(file_mode),
         path(std::move(dos_path)) {}
 
@@ -50,7 +49,6 @@ struct LineFile {
   FileHandle handle;
   FileIdentity identity;  // the file itself, whatever name it was opened by
   bool open_in_system = true;
-  int channel;
   FileMode mode;
   std::string path;  // the DOS path: two channels hold the same file when these are equal
   std::array<char, kBufferSize> buffer{};
@@ -66,15 +64,12 @@ struct LineFile {
   bool empty_pending = true;  // output only
 };
 
-// Input: the next line without its line end; fault 62 when no byte remains, fault 5 when it is
-// longer than kMaxLineLength (NULs not counted).
-std::string read_line(LineFile& file, Place place);
-
 // What read_line_holding looks for when any line will do.
 inline constexpr int kAnyLine = -1;
 
-// Input: reads the next line as read_line does, with the same faults, and gives whether it holds
-// the byte `wanted` (kAnyLine: any line). A line that holds it is left in `line`, whose storage
+// Input: reads the next line without its line end and gives whether it holds the byte `wanted`
+// (kAnyLine: any line); fault 62 when no byte remains, fault 5 when the line is longer than
+// kMaxLineLength (NULs not counted). A line that holds the byte is left in `line`, whose storage
 // is reused from call to call; one that does not leaves `line` empty, and its text is never
 // built.
 bool read_line_holding(LineFile& file, int wanted, std::string& line, Place place);
