@@ -89,7 +89,7 @@ void open_channel(FileSystem& files, Channels& channels, int channel, std::strin
     raise_fault(mode == FileMode::input ? input_open_fault(locked) : fault_of(locked), place);
   }
   channels[static_cast<std::size_t>(channel)] =
-      std::make_unique<LineFile>(files, guard.opened, mode, std::move(path.full));
+      std::make_unique<LineFile>(files, guard.opened, channel, mode, std::move(path.full));
   guard.kept = true;
 }
 

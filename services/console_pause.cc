@@ -26,6 +26,13 @@ constexpr std::int32_t kMaxLimitSeconds = 131071;
 // The fault report's short fixed pause before its key prompt reads: about a quarter second.
 constexpr std::uint64_t kReportPauseTicks = 5;
 
+// What the waiting loop knows of the pause: whether it still waits, and the time limit.
+struct PauseState {
+  bool waiting = false;
+  bool limit_armed = false;
+  std::uint32_t ticks_left = 0;
+};
+
 }  // namespace
 
 std::uint32_t pause_ticks(std::int32_t seconds) {
@@ -41,32 +48,43 @@ ConsolePause::ConsolePause(Keyboard& keyboard, TickClock& clock, SystemState& sy
 
 void ConsolePause::pause_for_key(std::int32_t seconds) {
   end_if_requested(system_);
-  std::uint32_t ticks_left = pause_ticks(seconds);
-  const bool limit_armed = ticks_left != 0;
+  PauseState pause;
+  pause.ticks_left = pause_ticks(seconds);
+  pause.limit_armed = pause.ticks_left != 0;
   screen_.present();
 
   // A queue too full to grow would hide every key: the pause must end on the next one.
   keyboard_.make_room();
   std::size_t queue_length = keyboard_.waiting_bytes();
   std::uint64_t counted_to = clock_.ticks();
+  pause.waiting = true;
   for (;;) {
     // The key watch: only a queue that grew since the pause began (or since it last shrank,
     // should anything else read it) tells of a key pressed during the pause.
     const std::size_t now_waiting = keyboard_.waiting_bytes();
-    if (now_waiting > queue_length) return;
-    queue_length = now_waiting;
+    if (now_waiting > queue_length) {
+      pause.waiting = false;
+      pause.limit_armed = false;
+    }
+    queue_length = std::min(queue_length, now_waiting);
 
     // The timer watch: every tick since the last look lowers the ticks left.
     const std::uint64_t now = clock_.ticks();
-    if (now > counted_to && limit_armed) {
+    if (now > counted_to && pause.limit_armed) {
       const std::uint64_t passed = now - counted_to;
-      if (passed >= ticks_left) return;
-      ticks_left -= static_cast<std::uint32_t>(passed);
+      if (passed >= pause.ticks_left) {
+        pause.ticks_left = 0;
+        pause.waiting = false;
+        pause.limit_armed = false;
+      } else {
+        pause.ticks_left -= static_cast<std::uint32_t>(passed);
+      }
     }
     counted_to = std::max(counted_to, now);
 
-    keyboard_.wait_for_input(limit_armed ? clock_.until_tick(counted_to + ticks_left)
-                                         : Keyboard::kNoLimit);
+    if (!pause.waiting) return;
+    keyboard_.wait_for_input(pause.limit_armed ? clock_.until_tick(counted_to + pause.ticks_left)
+                                               : Keyboard::kNoLimit);
     end_if_requested(system_);
     // What a resize of the window, or a stop and a continue, asks of the display.
     screen_.present();

@@ -23,11 +23,12 @@ inline constexpr std::size_t kMaxLineLength = 32766;
 enum class FileMode { input, output };
 
 struct LineFile {
-  LineFile(FileSystem& file_system, const OpenedFile& opened, FileMode file_mode,
-           std::string dos_path)
+  LineFile(FileSystem& file_system, const OpenedFile& opened, int channel_number,
+           FileMode file_mode, std::string dos_path)
       : files(file_system),
         handle(opened.handle),
         identity(opened.identity),
+        channel(channel_number),
         mode(file_mode),
         path(std::move(dos_path)) {}
 
@@ -49,6 +50,7 @@ struct LineFile {
   FileHandle handle;
   FileIdentity identity;  // the file itself, whatever name it was opened by
   bool open_in_system = true;
+  int channel;  // the channel it is open on, 1 to 255
   FileMode mode;
   std::string path;  // the DOS path: two channels hold the same file when these are equal
   std::array<char, kBufferSize> buffer{};
