@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -55,6 +56,8 @@ inline bool give_up_root() { return geteuid() != 0 || (setgid(65534) == 0 && set
 // (its status is then not known: never taken as a pass), or had to be killed after twenty
 // seconds.
 inline std::optional<int> wait_status_of_child(const std::function<int()>& action) {
+  // What the test's own streams hold is written first, or the child would write it again.
+  std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) _exit(action());
   if (child < 0) return std::nullopt;
